@@ -1,0 +1,38 @@
+// The sentence record of exo-sujet: the text and one AnswerKey per subject
+// group, with the place of the framed subject and its number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/data.h"
+
+namespace exo::sujet {
+
+struct AnswerKey {
+  uint8_t groupStart;
+  uint8_t groupEnd;
+  uint8_t framingGap;     // gap where the framed subject goes
+  uint8_t subjectPlural;  // 1 plural ("ce sont "), 0 singular ("c'est ")
+};
+static_assert(sizeof(AnswerKey) == 4);
+
+struct SentenceRecord {
+  uint8_t text[kTextSize];
+  AnswerKey answers[2];
+};
+static_assert(sizeof(SentenceRecord) == 129);
+static_assert(offsetof(SentenceRecord, answers) == 121);
+static_assert(offsetof(SentenceRecord, answers[1]) == 125);
+static_assert(sizeof(SentenceRecord) * kSentences == 516);
+
+inline SentenceRecord& record(uint8_t* bytes) { return *reinterpret_cast<SentenceRecord*>(bytes); }
+inline const SentenceRecord& record(const uint8_t* bytes) { return *reinterpret_cast<const SentenceRecord*>(bytes); }
+
+inline void clearAnswerKey(uint8_t* bytes) {
+  for (AnswerKey& key : record(bytes).answers) key = AnswerKey{0, 0, 0, 0};
+}
+
+inline constexpr RecordLayout kLayout{129, 4, &clearAnswerKey};
+
+}  // namespace exo::sujet

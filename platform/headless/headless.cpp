@@ -1,0 +1,94 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+
+namespace exo {
+
+HeadlessPlatform::HeadlessPlatform(bool colour) : colour_(colour) {}
+
+void HeadlessPlatform::type(std::string_view cp437Bytes) {
+  for (const char c : cp437Bytes) key(static_cast<uint8_t>(c));
+}
+
+void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, {}}); }
+
+void HeadlessPlatform::extended(uint8_t scanCode) {
+  key(0);
+  key(scanCode);
+}
+
+void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, {}}); }
+
+void HeadlessPlatform::check(std::function<void()> check) {
+  Scripted entry;
+  entry.check = std::move(check);
+  script_.push_back(std::move(entry));
+}
+
+std::size_t HeadlessPlatform::keysLeft() const {
+  return static_cast<std::size_t>(
+      std::count_if(script_.begin(), script_.end(), [](const Scripted& s) { return !s.check; }));
+}
+
+std::string HeadlessPlatform::row(int row) const { return text(row, 0, kScreenColumns); }
+
+std::string HeadlessPlatform::text(int row, int column, int length) const {
+  std::string out;
+  for (int c = column; c < column + length && c < kScreenColumns; ++c) {
+    out += static_cast<char>(cell(row, c).ch);
+  }
+  return out;
+}
+
+void HeadlessPlatform::setCursor(int column, int row) {
+  cursorColumn_ = column;
+  cursorRow_ = row;
+}
+
+void HeadlessPlatform::runChecks() {
+  while (!script_.empty() && script_.front().check) {
+    auto check = std::move(script_.front().check);
+    script_.pop_front();
+    check();
+  }
+}
+
+uint8_t HeadlessPlatform::rawKey() {
+  runChecks();
+  if (script_.empty()) {
+    throw ScriptExhausted("the program asked for key " + std::to_string(keysRead_ + 1) +
+                          " after the scripted keys ran out");
+  }
+  const uint8_t code = script_.front().code;
+  script_.pop_front();
+  ++keysRead_;
+  return code;
+}
+
+bool HeadlessPlatform::keyWaiting() {
+  runChecks();
+  return !script_.empty() && script_.front().typedAhead;
+}
+
+void HeadlessPlatform::flushKeyboard() {
+  while (!script_.empty() && script_.front().typedAhead) script_.pop_front();
+}
+
+bool HeadlessPlatform::waitForKey(unsigned milliseconds) {
+  if (keyWaiting()) return true;
+  clock_ += milliseconds / 1000.0;
+  return false;
+}
+
+void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
+  tones_.push_back({frequency, seconds});
+  clock_ += seconds;
+}
+
+bool HeadlessPlatform::printJob(std::string_view cp437Bytes) {
+  if (!printerReady_ || !printerAccepts_) return false;
+  printed_.emplace_back(cp437Bytes);
+  return true;
+}
+
+}  // namespace exo

@@ -1,0 +1,102 @@
+// A platform in memory for tests: cells and cursor that a test reads back,
+// scripted keys, a virtual clock (tones and pauses take no real time) and a
+// printer that keeps its jobs.
+//
+// Scripted keys behave like a person typing: a key arrives when the program
+// blocks waiting for one, so flushing the keyboard never eats the script. A key
+// marked as typed ahead is already in the keyboard buffer when the program
+// looks (keyWaiting sees it, a flush drops it). A program that asks for a key
+// after the script is exhausted gets a ScriptExhausted exception.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace exo {
+
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class HeadlessPlatform : public Platform {
+ public:
+  explicit HeadlessPlatform(bool colour = true);
+
+  // Script. Keys are bytes as the program reads them (extended keys as 0 and
+  // the scan code). A check runs when the program asks for the next key.
+  void type(std::string_view cp437Bytes);
+  void key(uint8_t code);
+  void extended(uint8_t scanCode);
+  void typeAhead(uint8_t code);
+  void check(std::function<void()> check);
+  std::size_t keysLeft() const;
+
+  // What the program did.
+  const VideoMemory& cells() const { return video_; }
+  Cell cell(int row, int column) const { return video_[static_cast<std::size_t>(row * kScreenColumns + column)]; }
+  std::string row(int row) const;  // the row's characters in CP437
+  std::string text(int row, int column, int length) const;
+  CursorShape cursorShape() const { return shape_; }
+  uint8_t border() const { return border_; }
+  struct Tone {
+    unsigned frequency;
+    double seconds;
+  };
+  const std::vector<Tone>& tones() const { return tones_; }
+  int bells() const { return bells_; }
+  double clockSeconds() const { return clock_; }
+  const std::vector<std::string>& printed() const { return printed_; }
+  int keysRead() const { return keysRead_; }
+
+  // Settings of the test.
+  void setPrinterReady(bool ready) { printerReady_ = ready; }
+  void setPrinterAccepts(bool accepts) { printerAccepts_ = accepts; }
+  void setColour(bool colour) { colour_ = colour; }
+
+  // Platform
+  bool colourDisplay() const override { return colour_; }
+  VideoMemory& video() override { return video_; }
+  void setCursor(int column, int row) override;
+  int cursorColumn() const override { return cursorColumn_; }
+  int cursorRow() const override { return cursorRow_; }
+  void setCursorShape(CursorShape shape) override { shape_ = shape; }
+  void setBorder(uint8_t colour) override { border_ = colour; }
+  uint8_t rawKey() override;
+  bool keyWaiting() override;
+  void flushKeyboard() override;
+  bool waitForKey(unsigned milliseconds) override;
+  void playTone(unsigned frequency, double seconds) override;
+  void bell() override { ++bells_; }
+  bool printerReady() override { return printerReady_; }
+  bool printJob(std::string_view cp437Bytes) override;
+
+ private:
+  struct Scripted {
+    uint8_t code = 0;
+    bool typedAhead = false;
+    std::function<void()> check;
+  };
+  void runChecks();
+
+  bool colour_;
+  VideoMemory video_{};
+  int cursorColumn_ = 0;
+  int cursorRow_ = 0;
+  CursorShape shape_ = CursorShape::Normal;
+  uint8_t border_ = 0;
+  std::deque<Scripted> script_;
+  std::vector<Tone> tones_;
+  int bells_ = 0;
+  double clock_ = 0;
+  bool printerReady_ = true;
+  bool printerAccepts_ = true;
+  std::vector<std::string> printed_;
+  int keysRead_ = 0;
+};
+
+}  // namespace exo

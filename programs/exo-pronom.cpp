@@ -1,0 +1,7 @@
+// exo-pronom: its engine is not built yet; the program says so rather than pretend.
+#include <cstdio>
+
+int main() {
+  std::fputs("exo-pronom n'est pas encore disponible.\n", stderr);
+  return 1;
+}

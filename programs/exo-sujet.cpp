@@ -1,0 +1,7 @@
+// exo-sujet: its engine is not built yet; the program says so rather than pretend.
+#include <cstdio>
+
+int main() {
+  std::fputs("exo-sujet n'est pas encore disponible.\n", stderr);
+  return 1;
+}
