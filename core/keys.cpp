@@ -1,0 +1,63 @@
+// The key reader: live keys are logged into the WorkLog, a replay takes them
+// back from it, the teacher's keys are read and not logged.
+#include "core/keys.h"
+
+#include "core/program.h"
+
+namespace exo {
+
+namespace {
+
+// The replay's pause between two codes: a fraction of a second, cut short by any key.
+constexpr unsigned kReplayPauseMilliseconds = 150;
+
+uint8_t readLive(Program& program) {
+  ProgramState& st = program.state();
+  uint8_t code = program.platform.rawKey();
+  if (st.inputMode != kLive) return code;
+  ++st.keyCount;
+  if (st.keyCount >= kWorkLogSize) code = key::kAbort;
+  WorkLog& log = program.data.log;
+  if (st.logPosition < kWorkLogSize) {
+    log.bytes[st.logPosition] = code;
+    ++st.logPosition;
+    if (st.logPosition < kWorkLogSize) log.bytes[st.logPosition] = kLogEnd;
+  }
+  return code;
+}
+
+uint8_t readReplayed(Program& program) {
+  ProgramState& st = program.state();
+  WorkLog& log = program.data.log;
+  // From the end marker on (and at the end of the log) every read gives the
+  // abort key, so that a log cut in the middle of a turn ends the replay.
+  if (st.logPosition >= kWorkLogSize || log.bytes[st.logPosition] == kLogEnd) {
+    st.runRequest = 0;
+    program.keyReader.lastReplayedCode = key::kAbort;
+    return key::kAbort;
+  }
+  const uint8_t code = log.bytes[st.logPosition];
+  ++st.logPosition;
+  Platform& platform = program.platform;
+  platform.flushKeyboard();
+  if (code != 0 && program.keyReader.lastReplayedCode != 0) {
+    if (platform.waitForKey(kReplayPauseMilliseconds)) {
+      if (platform.rawKey() == key::kAbort) {
+        platform.flushKeyboard();
+        platform.rawKey();
+      }
+    }
+  }
+  if (st.logPosition >= kWorkLogSize || log.bytes[st.logPosition] == kLogEnd) st.runRequest = 0;
+  program.keyReader.lastReplayedCode = code;
+  return code;
+}
+
+}  // namespace
+
+uint8_t readKey(Program& program) {
+  if (program.state().inputMode == kReplay) return readReplayed(program);
+  return readLive(program);
+}
+
+}  // namespace exo
