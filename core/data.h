@@ -38,6 +38,7 @@ struct RecordLayout {
   int recordSize = 169;
   int keySize = 24;
   void (*clearAnswerKey)(uint8_t* record) = nullptr;
+  int keyDataSize = 24;  // the bytes of a key that the program writes (a reserved byte stays)
   int exerciseSize() const { return recordSize * kSentences; }
 };
 

@@ -56,3 +56,10 @@ void endOfExercise(DriverRun& run);
 bool recording(const Program& program);
 
 }  // namespace exo
+
+namespace exo {
+// A complement (or subject) recorded to its end: counts it, and ends the
+// recording run after the second. A second complement that starts the
+// sentence (gap 0) is put first, so that the sentence counts both.
+void countRecordedComplement(DriverRun& run);
+}  // namespace exo

@@ -1,14 +1,26 @@
+// The engine of exo-objet: the steps of the exercise driver, the checks of
+// each step against the sentence's AnswerKey (or their recording in a
+// teacher's run), the verdicts of "0" and "Réponse" and the worked answer.
 #include "engines/objet/objet.h"
 
 #include "core/cp437.h"
 #include "core/driver.h"
+#include "core/keys.h"
+#include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/explanations.h"
+#include "engines/objet/gapcursor.h"
 #include "engines/objet/records.h"
 #include "engines/objet/screens.h"
+#include "engines/objet/sentence.h"
+#include "engines/objet/worked.h"
 
 namespace exo::objet {
 
 namespace {
+
+enum Message { kNoGroup = 1, kWrongPronoun, kMisplaced, kOneComplement, kAnotherComplement, kRight, kAlreadySaid,
+               kWrongKind = 9 };
 
 class ObjetEngine : public Engine {
  public:
@@ -27,13 +39,301 @@ class ObjetEngine : public Engine {
   const ActionBox& actionBox(int box, int variant) const override { return objet::actionBox(box, variant); }
   int endState() const override { return 7; }
 
-  void step(DriverRun&) override { program_.state().driverExit = 2; }
-  int showExplanations() override { return 0; }
-  int showWorkedAnswer(const std::string&) override { return 0; }
+  void beginRun(DriverRun&) override { groupMatch_ = kindMatch_ = pronounMatch_ = placementMatch_ = 0; }
+  void step(DriverRun& run) override;
+  int showExplanations() override { return objet::showExplanations(program_); }
+  int showWorkedAnswer(const std::string& displayForm) override;
 
  private:
+  SentenceRecord& current() { return record(program_.data.currentRecord()); }
+  // The key being recorded, or none once two are recorded.
+  AnswerKey* recordedKey() {
+    const int done = program_.state().complementsDone;
+    return done < 2 ? &current().answers[done] : nullptr;
+  }
+  std::optional<Correction> correctionOf(int complement) {
+    return exo::correctionOf(program_.data.currentRecord(), complement);
+  }
+
+  void stepChooseAction(DriverRun& run);
+  void stepChooseGroup(DriverRun& run);
+  void stepChooseKind(DriverRun& run);
+  void stepChoosePronoun(DriverRun& run);
+  void stepChoosePronounGap(DriverRun& run);
+  void stepValidate(DriverRun& run);
+  int dispatchAction(DriverRun& run, int position, int box);
+
+  int checkGroup(const Selection& selection);
+  int checkKind(int match, int kind);
+  int checkPronoun(int match, int position);
+  int checkPronounGap(int match, int gap);
+  int answerZero(DriverRun& run);
+  int answerResponse(DriverRun& run);
+  int verdict(int message, bool error);
+  int confirmRecording(DriverRun& run);
+  int choosePronounGap(DriverRun& run);
+
   Program& program_;
+  int groupMatch_ = 0, kindMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
 };
+
+// ----- Steps -----------------------------------------------------------------
+
+void ObjetEngine::step(DriverRun& run) {
+  ProgramState& st = program_.state();
+  switch (st.DriverState) {
+    case 0:
+      showSentence(program_, run.displayForm);
+      st.DriverState = 1;
+      groupMatch_ = pronounMatch_ = placementMatch_ = 0;
+      break;
+    case 1: stepChooseAction(run); break;
+    case 2: stepChooseGroup(run); break;
+    case 3: stepChooseKind(run); break;
+    case 4: stepChoosePronoun(run); break;
+    case 5: stepChoosePronounGap(run); break;
+    case 6: stepValidate(run); break;
+    default: st.DriverState = 0; break;
+  }
+}
+
+void ObjetEngine::stepChooseAction(DriverRun& run) {
+  showBoxIfChanged(run, 1);
+  run.menuResult = selectItem(program_, 4, 1, 0);
+  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
+}
+
+void ObjetEngine::stepChooseGroup(DriverRun& run) {
+  showBoxIfChanged(run, 1);
+  run.stepResult = chooseGroup(program_, run.displayForm, run.selection);
+  program_.state().DriverState = 3;
+  if (run.stepResult == key::kAbort) return;
+  if (recording(program_)) {
+    if (AnswerKey* key = recordedKey()) {
+      key->groupStart = run.selection.start;
+      key->groupEnd = run.selection.end;
+    }
+  } else {
+    groupMatch_ = checkGroup(run.selection);
+  }
+}
+
+void ObjetEngine::stepChooseKind(DriverRun& run) {
+  showBoxIfChanged(run, 2);
+  run.menuResult = selectItem(program_, 4, 2, 0);
+  if (run.menuResult == -1) return;
+  if (run.menuResult >= 4) {
+    program_.driver.chosenKind = static_cast<uint8_t>(run.menuResult - 3);
+    if (recording(program_)) {
+      if (AnswerKey* key = recordedKey()) key->complementKind = program_.driver.chosenKind;
+    } else {
+      kindMatch_ = checkKind(groupMatch_, program_.driver.chosenKind);
+    }
+  }
+  run.stepResult = dispatchAction(run, run.menuResult, 2);
+}
+
+void ObjetEngine::stepChoosePronoun(DriverRun& run) {
+  const int kind = program_.driver.chosenKind;
+  showBoxIfChanged(run, 3, kind);
+  run.menuResult = selectItem(program_, 4, 3, kind);
+  if (run.menuResult == -1) return;
+  ProgramState& st = program_.state();
+  if (kind == 1 && run.menuResult <= 3) {
+    run.stepResult = dispatchAction(run, run.menuResult, 3);
+    st.DriverState = run.menuResult == 2 ? 3 : 4;
+    return;
+  }
+  program_.driver.chosenPronoun = static_cast<uint8_t>(run.menuResult);
+  st.DriverState = 5;
+  if (recording(program_)) {
+    if (AnswerKey* key = recordedKey()) key->pronounChoice = static_cast<uint8_t>(run.menuResult);
+    pronounMatch_ = kind;
+  } else {
+    pronounMatch_ = checkPronoun(kindMatch_, run.menuResult);
+  }
+}
+
+void ObjetEngine::stepChoosePronounGap(DriverRun& run) {
+  showBoxIfChanged(run, 3, program_.driver.chosenKind);
+  run.stepResult = choosePronounGap(run);
+  if (run.stepResult == key::kAbort) return;
+  program_.state().DriverState = 6;
+  if (recording(program_)) {
+    if (AnswerKey* key = recordedKey()) key->pronounGap = program_.driver.chosenGap;
+  } else {
+    placementMatch_ = checkPronounGap(pronounMatch_, program_.driver.chosenGap);
+  }
+}
+
+void ObjetEngine::stepValidate(DriverRun& run) {
+  showBoxIfChanged(run, 4);
+  run.menuResult = selectItem(program_, 4, 4, 0);
+  if (run.menuResult == -1) return;
+  if (recording(program_) && run.menuResult == 5) {
+    if (confirmRecording(run) == 0) {
+      countRecordedComplement(run);
+      program_.state().DriverState = 0;
+    }
+    return;
+  }
+  run.stepResult = dispatchAction(run, run.menuResult, 4);
+}
+
+int ObjetEngine::dispatchAction(DriverRun& run, int position, int box) {
+  ProgramState& st = program_.state();
+  int code = 0;
+  if (position == 1) {
+    code = memoireItem(run);
+  } else if (position == 2) {
+    code = actionItem(run);
+  } else if (position == 3) {
+    code = grammaireItem(run);
+  } else if (box == 1) {
+    switch (position) {
+      case 4: menuItem(run); break;
+      case 5: st.DriverState = 2; break;
+      case 6: finItem(run); break;
+      case 7:
+        if (recording(program_)) {
+          zeroInRecording(run);
+        } else {
+          code = answerZero(run);
+          if (code != key::kAbort && st.loadSentence == 0 && workedAnswerDue(program_)) {
+            showWorkedAnswer(run.displayForm);
+          }
+        }
+        break;
+      default: break;
+    }
+  } else if (box == 2) {
+    if (position == 4 || position == 5) st.DriverState = 4;
+    if (position == 6) phraseItem(run);
+  } else if (box == 4) {
+    if (position == 4) menuItem(run);
+    if (position == 5) {
+      code = answerResponse(run);
+      if (code != key::kAbort) {
+        st.DriverState = 0;
+        if (placementMatch_ == 0 && workedAnswerDue(program_)) showWorkedAnswer(run.displayForm);
+      }
+    }
+    if (position == 6) phraseItem(run);
+  }
+  program_.screen.closeCurrentWindow();
+  return code;
+}
+
+// ----- The pronoun's place ----------------------------------------------------
+
+int ObjetEngine::choosePronounGap(DriverRun& run) {
+  int gap = 0;
+  const int code = chooseGap(program_, run.displayForm, gap);
+  const Selection& group = run.selection;
+  if (gap > group.start && gap < group.end) gap = group.start;
+  program_.driver.chosenGap = static_cast<uint8_t>(gap);
+  // The corrected word shows only when the answer so far follows a recorded
+  // complement; in a recording run it is the one being recorded.
+  const int complement = recording(program_) ? program_.state().complementsDone + 1 : pronounMatch_;
+  const std::string result = pronominalise(run.displayForm, group, program_.driver.chosenKind,
+                                           program_.driver.chosenPronoun, gap, correctionOf(complement));
+  program_.screen.hideCursor();
+  if (code != key::kAbort) showSentence(program_, result);
+  return code;
+}
+
+// ----- Checks -------------------------------------------------------------------
+
+int ObjetEngine::checkGroup(const Selection& selection) {
+  const SentenceRecord& r = current();
+  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) return 2;
+  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) return 1;
+  return 0;
+}
+
+int ObjetEngine::checkKind(int match, int kind) {
+  return (match == 1 || match == 2) && kind == current().answers[match - 1].complementKind ? match : 0;
+}
+
+int ObjetEngine::checkPronoun(int match, int position) {
+  return (match == 1 || match == 2) && position == current().answers[match - 1].pronounChoice ? match : 0;
+}
+
+int ObjetEngine::checkPronounGap(int match, int gap) {
+  return (match == 1 || match == 2) && gap == current().answers[match - 1].pronounGap ? match : 0;
+}
+
+// ----- Verdicts -------------------------------------------------------------------
+
+int ObjetEngine::verdict(int message, bool error) {
+  if (error) countError(program_);
+  showVerdictMessage(program_, message);
+  return readKey(program_);
+}
+
+int ObjetEngine::answerZero(DriverRun& run) {
+  ProgramState& st = program_.state();
+  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneComplement, true);
+  if (st.complementsDone < st.keyComplements) return verdict(kAnotherComplement, true);
+  st.loadSentence = 1;
+  ++st.currentSentence;
+  return verdict(kRight, false);
+}
+
+int ObjetEngine::answerResponse(DriverRun& run) {
+  if (groupMatch_ == 0) return verdict(kNoGroup, true);
+  if (kindMatch_ == 0) return verdict(kWrongKind, true);
+  if (pronounMatch_ == 0) return verdict(kWrongPronoun, true);
+  if (placementMatch_ == 0) return verdict(kMisplaced, true);
+  bool& said = run.said[placementMatch_ - 1];
+  if (said) return verdict(kAlreadySaid, false);
+  said = true;
+  ++program_.state().complementsDone;
+  return verdict(kRight, false);
+}
+
+// ----- Recording ------------------------------------------------------------------
+
+int ObjetEngine::confirmRecording(DriverRun& run) {
+  showTeacherPrompt(program_, "Y a-t-il un mot à corriger ? (O/N)"_cp);
+  if (askYesNo(program_, 58, 4) == 0) return 0;
+  const std::string sentence = program_.data.displayForm(program_.state().currentExercise,
+                                                         program_.state().currentSentence);
+  showSentence(program_, sentence);
+  showTeacherPrompt(program_, "Placez le curseur devant le mot."_cp);
+  int gap = 0;
+  chooseCorrectionGap(program_, sentence, gap);
+  std::string word;
+  askWord(program_, word);
+  const int complement = program_.state().complementsDone + 1;
+  if (AnswerKey* key = recordedKey()) {
+    key->correctionGap = static_cast<uint8_t>(gap);
+    setFieldText(key->correctedWord, sizeof key->correctedWord, word);
+  }
+  showSentence(program_, pronominalise(sentence, run.selection, program_.driver.chosenKind,
+                                       program_.driver.chosenPronoun, program_.driver.chosenGap,
+                                       correctionOf(complement)));
+  return 1;
+}
+
+// ----- Worked answer -----------------------------------------------------------------
+
+int ObjetEngine::showWorkedAnswer(const std::string& displayForm) {
+  showWorkedAnswerFrame(program_);
+  program_.data.countComplements();
+  const int complements = program_.state().keyComplements;
+  if (complements == 0) showWorkedText(program_, 7, displayForm);
+  for (int k = 1; k <= complements; ++k) {
+    const AnswerKey& key = current().answers[k - 1];
+    showWorkedText(program_, 7, displayForm);
+    showWorkedText(program_, 15,
+                   pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
+                                 key.pronounChoice, key.pronounGap, correctionOf(k)));
+    readKey(program_);
+  }
+  return showWorkedClosing(program_, complements > 0 ? "0 : Il n'y a plus de groupe-complément."_cp
+                                                     : "0 : Il n'y a pas de groupe-complément."_cp);
+}
 
 }  // namespace
 

@@ -42,6 +42,6 @@ inline void clearAnswerKey(uint8_t* bytes) {
   }
 }
 
-inline constexpr RecordLayout kLayout{169, 24, &clearAnswerKey};
+inline constexpr RecordLayout kLayout{169, 24, &clearAnswerKey, 24};
 
 }  // namespace exo::objet

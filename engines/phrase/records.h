@@ -40,6 +40,6 @@ inline void clearAnswerKey(uint8_t* bytes) {
   }
 }
 
-inline constexpr RecordLayout kLayout{135, 7, &clearAnswerKey};
+inline constexpr RecordLayout kLayout{135, 7, &clearAnswerKey, 6};
 
 }  // namespace exo::phrase

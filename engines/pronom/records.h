@@ -33,6 +33,6 @@ inline void clearAnswerKey(uint8_t* bytes) {
   for (AnswerKey& key : record(bytes).answers) key = AnswerKey{0, 0, 0, 0};
 }
 
-inline constexpr RecordLayout kLayout{129, 4, &clearAnswerKey};
+inline constexpr RecordLayout kLayout{129, 4, &clearAnswerKey, 4};
 
 }  // namespace exo::pronom

@@ -1,0 +1,118 @@
+// The three pages of grammar of exo-objet: verbs without complement, the
+// indirect complement and its pronouns, the direct complement and its pronouns.
+#include "engines/objet/explanations.h"
+
+#include "core/cp437.h"
+#include "core/keys.h"
+#include "core/program.h"
+
+namespace exo::objet {
+
+namespace {
+
+enum Attr : uint8_t { Plain, Box, High, HighFrame };
+
+struct Item {
+  uint8_t row, column;
+  Attr attr;
+  std::string_view text;
+};
+
+constexpr Item kItems[53] = {
+    {},
+    // Page 1
+    {2, 2, Plain, "┌──────────────────────────────────────────┐"_cp},
+    {3, 2, Plain, "│ Certains verbes n'ont pas de complément. │"_cp},
+    {4, 2, Plain, "└──────────────────────────────────────────┘"_cp},
+    {5, 2, HighFrame, "┌──────────┐"_cp},
+    {6, 2, HighFrame, "│ Exemple :│█"_cp},
+    {7, 2, HighFrame, "└──────────┘█"_cp},
+    {8, 2, High, " ▀▀▀▀▀▀▀▀▀▀▀▀"_cp},
+    {6, 18, Box, "Les oiseaux volent. "_cp},
+    {8, 18, Box, "Dans son lit, Sophie tousse. "_cp},
+    // Page 2
+    {1, 11, Plain, "┌──────────────────────────────────────────┐"_cp},
+    {2, 11, Plain, "│ Certains verbes admettent un complément. │"_cp},
+    {3, 11, Plain, "│ S'il est précédé d'une préposition, ce   │"_cp},
+    {4, 11, Plain, "│ complément est indirect (C.O.I.).        │"_cp},
+    {5, 11, Plain, "└──────────────────────────────────────────┘"_cp},
+    {7, 2, High, "On peut remplacer le C.O.I. par un pronom complément."_cp},
+    {9, 2, HighFrame, "┌──────────┐"_cp},
+    {10, 2, HighFrame, "│ Exemple :│█"_cp},
+    {11, 2, HighFrame, "└──────────┘█"_cp},
+    {12, 2, High, " ▀▀▀▀▀▀▀▀▀▀▀▀"_cp},
+    {10, 18, Box, "Maman a donné la poupée "_cp},
+    {10, 42, Plain, "à ma soeur."_cp},
+    {12, 18, Box, "Maman "_cp},
+    {12, 24, Plain, "lui "_cp},
+    {12, 28, Box, "a donné la poupée."_cp},
+    {14, 2, High, "Les principaux pronoms sont :"_cp},
+    {15, 2, High, "───────────────────────────"_cp},
+    {16, 2, Box, "┌─────┐ ┌────┐ ┌────────┐ ┌────────┐ ┌───────┐ ┌─────────┐"_cp},
+    {17, 2, Box, "│ lui │ │ en │ │ de lui │ │ d'elle │ │ d'eux │ │ d'elles │"_cp},
+    {18, 2, Box, "└─────┘ └────┘ └────────┘ └────────┘ └───────┘ └─────────┘"_cp},
+    {19, 2, Box, "┌──────┐ ┌───┐ ┌────────┐ ┌────────┐ ┌───────┐ ┌─────────┐"_cp},
+    {20, 2, Box, "│ leur │ │ y │ │ à  lui │ │ à elle │ │ à eux │ │ à elles │"_cp},
+    {21, 2, Box, "└──────┘ └───┘ └────────┘ └────────┘ └───────┘ └─────────┘"_cp},
+    // Page 3
+    {1, 6, Plain, "┌──────────────────────────────────────────┐"_cp},
+    {2, 6, Plain, "│ Certains verbes admettent un complément. │"_cp},
+    {3, 6, Plain, "│ S'il n'est pas précédé d'une préposition,│"_cp},
+    {4, 6, Plain, "│ le complément est direct (C.O.D.) .      │"_cp},
+    {5, 6, Plain, "└──────────────────────────────────────────┘"_cp},
+    {7, 2, HighFrame, "┌──────────┐"_cp},
+    {8, 2, HighFrame, "│ Exemple :│█"_cp},
+    {9, 2, HighFrame, "└──────────┘█"_cp},
+    {10, 2, High, " ▀▀▀▀▀▀▀▀▀▀▀▀"_cp},
+    {8, 18, Box, "Maman a donné "_cp},
+    {8, 32, Plain, "la poupée "_cp},
+    {8, 42, Box, "à ma soeur."_cp},
+    {10, 18, Box, "Maman "_cp},
+    {10, 24, Plain, "l'"_cp},
+    {10, 26, Box, "a donnée à ma soeur."_cp},
+    {12, 7, High, "Les principaux pronoms sont :"_cp},
+    {13, 7, High, "───────────────────────────"_cp},
+    {14, 7, Box, "┌────┐  ┌────┐  ┌─────┐  ┌────┐  ┌────┐ "_cp},
+    {15, 7, Box, "│ le │  │ la │  │ les │  │ l' │  │ en │ "_cp},
+    {16, 7, Box, "└────┘  └────┘  └─────┘  └────┘  └────┘ "_cp},
+};
+
+struct Page {
+  int firstItem, lastItem;
+  int left, top, width, height;
+};
+constexpr Page kPages[3] = {
+    {1, 9, 16, 7, 48, 11},
+    {10, 32, 8, 1, 63, 23},
+    {33, 52, 11, 3, 56, 18},
+};
+
+}  // namespace
+
+uint8_t schemeAttr(const ColourScheme& scheme, int attr) {
+  switch (attr) {
+    case Plain: return scheme.plainAttr;
+    case Box: return scheme.boxAttr;
+    case High: return scheme.highlightAttr;
+    default: return scheme.highlightFrameAttr;
+  }
+}
+
+int showExplanations(Program& program) {
+  Screen& s = program.screen;
+  s.selectScheme(11);
+  int code = 0;
+  for (const Page& page : kPages) {
+    s.closeCurrentWindow();
+    s.currentWindow = s.openWindow(page.left, page.top, page.width, page.height, s.scheme.boxAttr, s.scheme.frameAttr);
+    for (int i = page.firstItem; i <= page.lastItem; ++i) {
+      const Item& item = kItems[i];
+      s.windowText(s.currentWindow, item.column, item.row, item.text, schemeAttr(s.scheme, item.attr), 0);
+    }
+    code = readKey(program);
+    if (code == key::kAbort) break;
+  }
+  return code;
+}
+
+}  // namespace exo::objet
