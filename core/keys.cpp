@@ -15,7 +15,7 @@ uint8_t readLive(Program& program) {
   ProgramState& st = program.state();
   uint8_t code = program.platform.rawKey();
   if (st.inputMode != kLive) return code;
-  ++st.keyCount;
+  if (st.keyCount < 0xFFFF) ++st.keyCount;  // every read from the 2000th on stays the abort key
   if (st.keyCount >= kWorkLogSize) code = key::kAbort;
   WorkLog& log = program.data.log;
   if (st.logPosition < kWorkLogSize) {

@@ -1,0 +1,334 @@
+#include "core/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "core/cp437.h"
+#include "core/data.h"
+#include "core/keys.h"
+#include "core/program.h"
+
+namespace fs = std::filesystem;
+
+namespace exo {
+
+namespace {
+
+constexpr int kMaxListedNameLength = 12;
+
+// Upper case of a CP437 character: ASCII letters and the accented letters
+// that the code page has in both cases.
+uint8_t upperCase(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x87: return 0x80;  // ç
+    case 0x81: return 0x9A;  // ü
+    case 0x82: return 0x90;  // é
+    case 0x84: return 0x8E;  // ä
+    case 0x86: return 0x8F;  // å
+    case 0x91: return 0x92;  // æ
+    case 0x94: return 0x99;  // ö
+    case 0xA4: return 0xA5;  // ñ
+    default: return c;
+  }
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upperCase(static_cast<uint8_t>(x)) == upperCase(static_cast<uint8_t>(y));
+         });
+}
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(upperCase(static_cast<uint8_t>(c)));
+  return out;
+}
+
+// Name order without regard to letter case; names that differ only in case
+// keep one order.
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+  const std::string ua = upperCase(a), ub = upperCase(b);
+  return ua != ub ? ua < ub : a < b;
+}
+
+bool forbiddenInName(uint8_t c) { return c < 0x20 || c == '/' || c == '\\' || c == '*' || c == '?'; }
+
+// The CP437 form of a name on disk, when it has one that names it back.
+std::optional<std::string> cp437Name(const std::string& diskName) {
+  auto name = utf8ToCp437(diskName);
+  if (!name || !isPlainFileName(*name) || cp437ToUtf8(*name) != diskName) return std::nullopt;
+  return name;
+}
+
+// The path of a file of the class folder: the entry of that exact name, else
+// the entry whose name matches ignoring case (the first in name order), else
+// the name as a new file. None for a name that is not a plain file name.
+std::optional<fs::path> resolve(const Program& program, std::string_view name) {
+  if (!isPlainFileName(name)) return std::nullopt;
+  const fs::path& folder = program.settings.folder;
+  const std::string diskName = cp437ToUtf8(name);
+  std::error_code ec;
+  const fs::path exact = folder / diskName;
+  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
+  std::optional<std::string> match;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    const auto entryName = cp437Name(entry);
+    if (entryName && sameIgnoringCase(*entryName, name) && (!match || entry < *match)) match = entry;
+  }
+  return match ? folder / *match : exact;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { close(); }
+  void reset(int fd) {
+    close();
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  bool close() {
+    if (fd_ < 0) return true;
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file that may be written: a regular file whose owner-write bit is set
+// (the read-only mark), and that this user may write.
+bool writableFile(const struct stat& st, const fs::path& path) {
+  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to size bytes from the start of the file into block; false (and
+// block untouched) when the file cannot be opened for reading and writing.
+bool readBlock(const fs::path& path, uint8_t* block, std::size_t size) {
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!file.valid() || ::fstat(file.get(), &st) != 0 || !writableFile(st, path)) return false;
+  std::vector<uint8_t> bytes(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(file.get(), bytes.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::copy_n(bytes.begin(), got, block);
+  return true;
+}
+
+// A new temporary file in the folder; its name has the extension "tmp", so
+// that no mask of a data file lists it.
+std::optional<fs::path> createTemporary(const fs::path& folder, FileDescriptor& file) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path path =
+        folder / (".exo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file.reset(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Writes the block over the start of the file (created when missing): the
+// new content goes to a temporary file that replaces the file in one rename.
+bool writeBlock(const fs::path& path, const uint8_t* block, std::size_t size) {
+  FileDescriptor old(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (old.valid()) {
+    if (::fstat(old.get(), &st) != 0 || !writableFile(st, path)) return false;
+  } else {
+    struct stat link {};
+    if (errno != ENOENT || ::lstat(path.c_str(), &link) == 0) return false;  // unreadable, or a dangling link
+  }
+  const fs::path folder = path.parent_path();
+  FileDescriptor temp(-1);
+  const auto tempPath = createTemporary(folder, temp);
+  if (!tempPath) return false;
+  bool ok = writeAll(temp.get(), block, size);
+  if (ok && old.valid() && st.st_size > static_cast<off_t>(size)) {
+    // Keep the bytes behind the block.
+    ok = ::lseek(old.get(), static_cast<off_t>(size), SEEK_SET) == static_cast<off_t>(size);
+    std::array<uint8_t, 65536> chunk{};
+    while (ok) {
+      const ssize_t n = ::read(old.get(), chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      ok = writeAll(temp.get(), chunk.data(), static_cast<std::size_t>(n));
+    }
+  }
+  if (ok && old.valid()) ok = ::fchmod(temp.get(), st.st_mode & 07777) == 0;
+  ok = ok && ::fsync(temp.get()) == 0;
+  ok = temp.close() && ok;
+  ok = ok && ::rename(tempPath->c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempPath->c_str());
+    return false;
+  }
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());  // the rename itself on disk; a failure here loses nothing
+  return true;
+}
+
+bool removeFile(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return false;  // read-only
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool failedLoad(Program& program) {
+  program.state().inputMode = kTeacher;
+  messageBox(program, 4);
+  program.state().inputMode = kLive;
+  return false;
+}
+
+bool failedWrite(Program& program) {
+  const uint8_t mode = program.state().inputMode;
+  program.state().inputMode = kTeacher;
+  messageBox(program, 1);
+  program.state().inputMode = mode;
+  return false;
+}
+
+bool load(Program& program, std::string_view name, uint8_t* block, std::size_t size) {
+  const auto path = resolve(program, name);
+  if (!path || !readBlock(*path, block, size)) return failedLoad(program);
+  return true;
+}
+
+bool save(Program& program, std::string_view name, const uint8_t* block, std::size_t size) {
+  const auto path = resolve(program, name);
+  if (!path || !writeBlock(*path, block, size)) return failedWrite(program);
+  return true;
+}
+
+std::size_t exerciseSize(const Program& program) { return static_cast<std::size_t>(program.data.book.layout().exerciseSize()); }
+
+}  // namespace
+
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return forbiddenInName(static_cast<uint8_t>(c)); });
+}
+
+std::string automaticName(std::string_view firstName, std::string_view extension) {
+  std::string name(firstName.substr(0, std::min(firstName.find('\0'), std::size_t{8})));
+  for (char& c : name) {
+    if (forbiddenInName(static_cast<uint8_t>(c))) c = '_';
+  }
+  name += '.';
+  name += extension;
+  return name;
+}
+
+bool matchesExtension(std::string_view name, std::string_view extension) {
+  while (!extension.empty() && (extension.back() == ' ' || extension.back() == '\0')) extension.remove_suffix(1);
+  const std::size_t dot = name.rfind('.');
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  std::size_t i = 0;
+  for (; i < extension.size(); ++i) {
+    const char m = extension[i];
+    if (m == '*') return true;
+    if (m == '?') continue;  // one character, or none past the end
+    if (i >= ext.size() || upperCase(static_cast<uint8_t>(m)) != upperCase(static_cast<uint8_t>(ext[i]))) return false;
+  }
+  return ext.size() <= i;
+}
+
+std::vector<std::string> listFiles(const Program& program, std::string_view extension) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(program.settings.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = cp437Name(it->path().filename().string());
+    if (name && name->size() <= kMaxListedNameLength && matchesExtension(*name, extension)) names.push_back(*name);
+  }
+  std::sort(names.begin(), names.end(), lessIgnoringCase);
+  return names;
+}
+
+bool loadExercise(Program& program, std::string_view name, int exercise) {
+  return load(program, name, program.data.book.exercise(exercise), exerciseSize(program));
+}
+
+bool loadResults(Program& program, std::string_view name) {
+  std::array<uint8_t, kResultsFileSize> bytes{};
+  auto& rows = program.data.results.rows;
+  std::memcpy(bytes.data(), rows.data(), sizeof rows);
+  if (!load(program, name, bytes.data(), bytes.size())) return false;
+  std::memcpy(rows.data(), bytes.data(), sizeof rows);
+  return true;
+}
+
+bool loadWork(Program& program, std::string_view name) {
+  auto& log = program.data.log.bytes;
+  return load(program, name, log.data(), log.size());
+}
+
+void loadDefaultExercises(Program& program) {
+  const auto names = program.engine().defaultExerciseNames();
+  for (int k = 0; k < kExercises; ++k) loadExercise(program, names[static_cast<std::size_t>(k)], k);
+}
+
+bool saveExercise(Program& program, std::string_view name, int exercise) {
+  return save(program, name, program.data.book.exercise(exercise), exerciseSize(program));
+}
+
+bool saveResults(Program& program, std::string_view name) {
+  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
+  const auto& rows = program.data.results.rows;
+  std::memcpy(bytes.data(), rows.data(), sizeof rows);
+  return save(program, name, bytes.data(), bytes.size());
+}
+
+bool saveWork(Program& program, std::string_view name) {
+  const auto& log = program.data.log.bytes;
+  return save(program, name, log.data(), log.size());
+}
+
+bool deleteFile(Program& program, std::string_view name) {
+  const auto path = resolve(program, name);
+  if (!path || !removeFile(*path)) return failedWrite(program);
+  return true;
+}
+
+}  // namespace exo

@@ -1,0 +1,84 @@
+// The data files: exercise files (one Exercise), results files (the
+// ResultsTable and 8 reserved bytes) and work files (the WorkLog). A file is
+// its block's bytes and nothing else, moved without any translation (CR, LF
+// and 1Ah are ordinary bytes).
+//
+// Every file lives in the class folder (program.settings.folder). A file name
+// is CP437, as the teacher typed or picked it; on disk it is the same name in
+// UTF-8 ("L\x82a.trv" is the file Léa.trv). Names are matched without regard
+// to letter case, as on MS-DOS, where the programs come from: "ZABCOB1.EXO" finds
+// zabcob1.exo, and saving PAUL.TRV beside paul.trv writes paul.trv. A name
+// that is not a plain file name of the class folder (isPlainFileName) is
+// refused, so no name reaches outside it.
+//
+// Each operation reports its own failure and returns whether it succeeded:
+// - a load that fails shows message box 4 ("Lecture Fichier" / "impossible !")
+//   with the input mode 2, then sets the input mode to 0; its block is
+//   unchanged. A missing file, a directory, a file that may not be written
+//   (read-only) and a refused name all fail.
+// - a save or a deletion that fails shows message box 1 ("Erreur sur" /
+//   "le périphérique...") with the input mode 2, then puts the input mode back
+//   as it was. A read-only file is neither written nor deleted.
+// The input mode 2 keeps the key that closes the box out of a pupil's work.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exo {
+
+class Program;
+
+inline constexpr std::string_view kExerciseExtension = "EXO";
+inline constexpr std::string_view kResultsExtension = "res";
+inline constexpr std::string_view kWorkExtension = "trv";
+
+// Loads read up to the block's size from the start of the file: a shorter
+// file fills the beginning of its block and leaves the rest as it was; bytes
+// beyond the size are not read. Exercise 0 to 3 of the ExerciseBook, with the
+// record layout of the program's engine.
+bool loadExercise(Program& program, std::string_view name, int exercise);
+// The 8 rows of the ResultsTable (the 8 reserved bytes are dropped);
+// resultsRowCount is kept.
+bool loadResults(Program& program, std::string_view name);
+bool loadWork(Program& program, std::string_view name);
+// The engine's four default exercise files into exercises 0 to 3; each one
+// that cannot be loaded shows its own message box 4.
+void loadDefaultExercises(Program& program);
+
+// Saves write the block's bytes at the start of the file, through a
+// temporary file renamed into place, so that no half-written file is ever
+// left. A longer existing file keeps its bytes behind the block, and its
+// permissions; a new file is readable and writable.
+bool saveExercise(Program& program, std::string_view name, int exercise);
+// The 8 rows and 8 reserved bytes, written as zeros.
+bool saveResults(Program& program, std::string_view name);
+bool saveWork(Program& program, std::string_view name);
+bool deleteFile(Program& program, std::string_view name);
+
+// The name that the automatic saves build from a first name: its first 8
+// characters (all of it when shorter), ".", the extension. A character that
+// cannot stand in a file name (a control character, '/', '\', '*', '?')
+// becomes '_'.
+std::string automaticName(std::string_view firstName, std::string_view extension);
+
+// A plain file name of the class folder: not empty, not "." or "..", and
+// without a control character (NUL included), a path separator ('/', '\') or
+// a wildcard ('*', '?').
+bool isPlainFileName(std::string_view name);
+
+// Whether a name matches the mask "*." + extension as the MS-DOS directory search
+// matched it: letter case and trailing blanks of the
+// extension are ignored; '*' matches the rest of the extension, so "*"
+// matches every name, with or without a dot; '?' matches one character or
+// none at the end. A name's extension is what follows its last dot.
+bool matchesExtension(std::string_view name, std::string_view extension);
+
+// The entries of the class folder (files, folders and every other kind) that
+// match "*." + extension, with their names as they are on disk, in CP437,
+// sorted without regard to letter case. Names that have no CP437 form, are
+// longer than 12 characters, or are not plain file names are left out.
+std::vector<std::string> listFiles(const Program& program, std::string_view extension);
+
+}  // namespace exo
