@@ -96,23 +96,15 @@ std::optional<std::string> utf8ToCp437(std::string_view utf8);
 
 namespace detail {
 template <std::size_t N>
-struct Utf8Literal {
-  char bytes[N]{};
-  consteval Utf8Literal(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
-  }
-};
-
-template <std::size_t N>
 struct Cp437Text {
   char data[N]{};
   std::size_t size = 0;
 };
 
 template <std::size_t N>
-consteval Cp437Text<N> toCp437(const Utf8Literal<N>& in) {
+consteval Cp437Text<N> toCp437(const char (&utf8)[N]) {
   Cp437Text<N> out{};
-  const std::string_view text(in.bytes, N - 1);
+  const std::string_view text(utf8, N - 1);
   std::size_t i = 0;
   while (i < text.size()) {
     const char32_t c = decodeUtf8(text, i);
@@ -123,14 +115,26 @@ consteval Cp437Text<N> toCp437(const Utf8Literal<N>& in) {
   return out;
 }
 
-template <Utf8Literal S>
-inline constexpr Cp437Text<sizeof(S.bytes)> kCp437Literal = toCp437(S);
+template <char... Utf8>
+struct Cp437Literal {
+  static constexpr char utf8[sizeof...(Utf8) + 1] = {Utf8..., 0};
+  static constexpr Cp437Text<sizeof...(Utf8) + 1> text = toCp437(utf8);
+};
 }  // namespace detail
 
 // "Réponse juste."_cp is the CP437 text, NUL-terminated, made at compile time.
-template <detail::Utf8Literal S>
+// (The literal takes its characters as a template pack: both compilers accept
+// this form, and it keeps the compile-time texts simple to name.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+template <typename Char, Char... Utf8>
 constexpr std::string_view operator""_cp() {
-  return std::string_view(detail::kCp437Literal<S>.data, detail::kCp437Literal<S>.size);
+  using Literal = detail::Cp437Literal<static_cast<char>(Utf8)...>;
+  return std::string_view(Literal::text.data, Literal::text.size);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace exo

@@ -1,0 +1,146 @@
+// Whole sessions of a program on the headless platform: a class folder of its
+// own, scripted keys that follow the menus' memory, and what the screen and
+// the data show at each step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/cp437.h"
+#include "core/keys.h"
+#include "core/program.h"
+#include "core/shell.h"
+#include "engines/objet/objet.h"
+#include "platform/headless/headless.h"
+
+namespace exo::test {
+
+// A fresh folder under the system's temporary folder, removed at the end.
+struct ClassFolder {
+  ClassFolder() {
+    static std::atomic<int> counter{0};
+    path = std::filesystem::temp_directory_path() /
+           ("exo-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~ClassFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+class Scenario {
+ public:
+  explicit Scenario(EngineFactory make = objet::makeEngine, bool colour = true)
+      : platform(colour), program(platform, make, Settings{"MAZU", folder.path}) {}
+
+  // ----- Keys -----
+  void enter() { platform.key(key::kEnter); }
+  void abortKey() { platform.key(key::kAbort); }
+  void type(std::string_view cp437) { platform.type(cp437); }
+  void right(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kRight); }
+  void left(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kLeft); }
+  void down(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kDown); }
+  void anyKey() { platform.key(' '); }
+  // A first name at the prompt; the run that follows opens every menu on its first item.
+  void firstName(std::string_view cp437) {
+    type(cp437);
+    enter();
+    newRun();
+  }
+
+  // Chooses an item of a menu, moving from the item the menu opens on.
+  void pick(int menu, int box, int item, int variant = 0) {
+    const int count = itemCount(program, menu, box, variant);
+    auto& remembered = memory_[{menu, box}];
+    int from = remembered == 0 ? 1 : remembered;
+    if (menu == 4 && box == 3 && program.differences().menuVariants && variant != lastVariant_) from = 1;
+    const int moves = ((item - from) % count + count) % count;
+    for (int i = 0; i < moves; ++i) platform.extended(menu == 1 ? key::kDown : key::kRight);
+    enter();
+    remembered = item;
+    if (menu == 4 && box == 3) lastVariant_ = variant;
+  }
+  void newRun() {
+    memory_.clear();
+    lastVariant_ = -1;
+  }
+  // The gap cursor starts on gap 0 (the second end on the first end's gap).
+  void gap(int moves) {
+    right(moves);
+    enter();
+  }
+
+  // ----- Checks at the moment the program next asks for a key -----
+  void expectScreen(std::string_view cp437, int line) {
+    const std::string text(cp437);
+    platform.check([this, text, line] {
+      EXPECT_TRUE(screenHas(text)) << "line " << line << ": missing \"" << cp437ToUtf8(text) << "\" on\n" << dump();
+    });
+  }
+  void expectNotScreen(std::string_view cp437, int line) {
+    const std::string text(cp437);
+    platform.check([this, text, line] {
+      EXPECT_FALSE(screenHas(text)) << "line " << line << ": unexpected \"" << cp437ToUtf8(text) << "\" on\n" << dump();
+    });
+  }
+  void at(std::function<void()> check) { platform.check(std::move(check)); }
+
+  // ----- Runs -----
+  // The whole program, which starts by loading the default exercises: they are
+  // written first from the exercises set in the book. False when the program
+  // asked for a key after the script ran out.
+  bool runProgram() {
+    writeDefaultExercises();
+    try {
+      programMain(program);
+      return true;
+    } catch (const ScriptExhausted&) {
+      return false;
+    }
+  }
+
+  void writeDefaultExercises() {
+    const auto names = program.engine().defaultExerciseNames();
+    const auto size = static_cast<std::size_t>(program.data.book.layout().exerciseSize());
+    for (int e = 0; e < 4; ++e) {
+      std::ofstream out(folder.path / std::string(names[static_cast<std::size_t>(e)]), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(program.data.book.exercise(e)), static_cast<std::streamsize>(size));
+    }
+  }
+
+  // ----- The screen -----
+  bool screenHas(const std::string& text) const {
+    for (int r = 0; r < kScreenRows; ++r) {
+      if (platform.row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string dump() const {
+    std::string out;
+    for (int r = 0; r < kScreenRows; ++r) out += cp437ToUtf8(platform.row(r), true) + "\n";
+    return out;
+  }
+
+  ClassFolder folder;
+  HeadlessPlatform platform;
+  Program program;
+
+ private:
+  std::map<std::pair<int, int>, int> memory_;
+  int lastVariant_ = -1;
+};
+
+#define EXPECT_SCREEN(scenario, text) (scenario).expectScreen((text), __LINE__)
+#define EXPECT_NOT_SCREEN(scenario, text) (scenario).expectNotScreen((text), __LINE__)
+
+}  // namespace exo::test
