@@ -76,7 +76,8 @@ class Scenario {
   }
   // The gap cursor starts on gap 0 (the second end on the first end's gap).
   void gap(int moves) {
-    right(moves);
+    if (moves >= 0) right(moves);
+    else left(-moves);
     enter();
   }
 
