@@ -289,12 +289,12 @@ std::vector<Problem> checkSentence(const ProgramInfo& program, const Sentence& s
                               ") n'est pas dans la phrase");
       continue;
     }
-    if (k == 1 && g.start == 0) {
-      groupReport(g.line, "le " + std::string(groupWord(program.kind)) + " qui commence la phrase doit être écrit en premier : " +
-                              "le programme ne compte pas un second groupe qui commence la phrase");
-    }
     if (k == 1 && g.start == sentence.groups[0].start && g.end == sentence.groups[0].end) {
       groupReport(g.line, "le même groupe est écrit deux fois : le programme ne reconnaîtrait que le second");
+    }
+    else if (k == 1 && g.start == 0) {
+      groupReport(g.line, "le " + std::string(groupWord(program.kind)) + " qui commence la phrase doit être écrit en premier : " +
+                              "le programme ne compte pas un second groupe qui commence la phrase");
     }
     checkGroup(program, g, words, groupReport);
   }
