@@ -199,6 +199,10 @@ TEST(ToolRoundTrip, TheTextNamesWordsAndPlacesAndShowsTheProgramsSentence) {
                                                   "  sujet : le chat\n    pronom : il\n    place : à sa place\n"
                                                   "  sujet : le chien [2]\n    pronom : il\n    place : devant le chien court\n");
   ASSERT_TRUE(parsed.problems.empty()) << parsed.problems.front().message;
+  // A text saved with a byte-order mark and Windows line ends reads the same.
+  const tool::ParsedText windows = tool::parseText(
+      pronom, "\xEF\xBB\xBFphrase : le chat dort\r\n\tsujet : le chat\r\n\t\tpronom : il\r\n\t\tplace : au début\r\n");
+  EXPECT_TRUE(windows.problems.empty());
   const tool::Group& second = parsed.exercises[0].sentences[0].groups[1];
   EXPECT_EQ(second.start, 6);
   EXPECT_EQ(second.end, 8);
@@ -252,7 +256,8 @@ TEST(ToolText, EachFaultIsReportedWithItsLine) {
        3, "mot-clé inconnu « nombre » pour exo-objet"},
       {ProgramKind::Objet, "phrase : il dort\nil dort\n", 2, "ligne illisible"},
       {ProgramKind::Objet, longSentence.c_str(), 1, "une phrase en a au plus 120"},
-      {ProgramKind::Objet, "phrase : le cœur bat\n", 1, "« œ » n'existe pas dans la page de code 437 des programmes : écrivez « oe »"},
+      {ProgramKind::Objet, "phrase : le cœur bat\n  C.O.D. : le cœur\n", 1,
+       "« œ » n'existe pas dans la page de code 437 des programmes : écrivez « oe »"},
       {ProgramKind::Objet, "phrase : l’oiseau chante\n", 1, "l'apostrophe droite"},
       {ProgramKind::Objet, "phrase : le\u00A0chat dort\n", 1, "espace insécable"},
       {ProgramKind::Objet, "phrase : il dort.\n", 1, "contient un point"},

@@ -323,7 +323,7 @@ std::optional<Keyword> keywordOf(const ProgramInfo& program, const std::string& 
       if (key == "correction") return Keyword{Field::Correction};
       break;
     case ProgramKind::Phrase:
-      if (key == "complement") return Keyword{Field::Group};
+      if (key == "complement" || key == "complement de phrase") return Keyword{Field::Group};
       break;
     case ProgramKind::Pronom:
       if (key == "sujet") return Keyword{Field::Group};
@@ -395,6 +395,7 @@ class Parser {
   int sentenceCount_ = 0;
   bool groupOpen_ = false;
   bool ignoreFields_ = false;
+  bool unreadableSentence_ = false;  // its groups cannot be looked for
 };
 
 std::optional<std::string> Parser::cp437(int n, std::string_view utf8) {
@@ -547,14 +548,16 @@ void Parser::startSentence(int n, std::string_view key, std::string_view value) 
   }
   Sentence& s = e.sentences[static_cast<std::size_t>(sentenceCount_++)];
   s.line = n;
-  if (auto text = cp437(n, value)) s.text = *text;
+  const auto text = cp437(n, value);
+  unreadableSentence_ = !text;
+  if (text) s.text = *text;
 }
 
 void Parser::startGroup(int n, int kind, std::string_view value) {
   closeGroup();
   Sentence* s = sentence();
   ignoreFields_ = true;
-  if (sentenceCount_ > kSentences) return;  // the fifth sentence was refused
+  if (sentenceCount_ > kSentences || unreadableSentence_) return;  // already reported
   if (!s) {
     problem(n, "un groupe s'écrit sous sa phrase : il manque une ligne « phrase : ... »");
     return;
@@ -722,6 +725,7 @@ void Parser::line(int n, std::string_view raw) {
 ParsedText parseText(const ProgramInfo& program, std::string_view utf8) {
   ParsedText out;
   Parser parser(program, out);
+  if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);  // the mark that some editors put first
   int n = 0;
   std::size_t from = 0;
   while (from <= utf8.size()) {
