@@ -345,7 +345,7 @@ TEST(PronomTurn, ThePronounBoxOpensOnTheLastPronounAndRightFromEllesGoesToJe) {
     EXPECT_EQ(s.platform.cell(21, 69).attr, highlight);
     EXPECT_NE(s.platform.cell(21, 6).attr, highlight);
     EXPECT_EQ(s.text(21, 5, 4), " je "_cp);
-    EXPECT_EQ(s.text(21, 3, 2).find("M"), std::string::npos);  // no "Mémoire"
+    EXPECT_FALSE(s.screenHas(std::string("Mémoire"_cp)));
   });
   s.right();
   s.enter();  // "je"
