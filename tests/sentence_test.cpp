@@ -12,7 +12,7 @@
 namespace exo {
 namespace {
 
-const std::string kMaman{" maman a donné la poupée à ma soeur ."_cp};
+constexpr std::string_view kMaman = " maman a donné la poupée à ma soeur ."_cp;
 const std::string kDort = " il dort .";
 
 std::vector<int> positions(const GapTable& gaps) {
@@ -115,11 +115,12 @@ TEST(Groups, SplitByLineAndText) {
     Selection group;
     std::string first, second, text;
   };
+  constexpr std::string_view kPoupee = "la poupée"_cp;
   const std::string two = displayForm(14, 4);  // break at 65: gap 13 starts the second line
   const Case cases[] = {
       {kDort, {0, 2}, "il dort", "", "il dort"},
       {kDort, {1, 2}, "dort", "", "dort"},
-      {kMaman, {3, 5}, std::string("la poupée"_cp), "", std::string("la poupée"_cp)},
+      {kMaman, {3, 5}, std::string(kPoupee), "", std::string(kPoupee)},
       {two, {11, 13}, "llll mmmm", "", "llll mmmm"},
       {two, {13, 14}, "", "nnnn", "nnnn"},
       {two, {12, 14}, "mmmm", " nnnn", "mmmm nnnn"},  // the second part starts with the break space
