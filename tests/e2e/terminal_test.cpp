@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+#include "tests/e2e/tmux.h"
