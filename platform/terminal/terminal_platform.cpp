@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "core/cp437.h"
 #include "platform/terminal/cell_look.h"
@@ -120,6 +121,9 @@ const char* capability(const char* name) {
   return usableString(s) ? s : nullptr;
 }
 
+// The pair of a foreground and a different background in eight colours: 1 to 56.
+int eightColourPair(int fg, int bg) { return 1 + bg * 7 + (fg < bg ? fg : fg - 1); }
+
 bool noColorRequested() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
@@ -213,7 +217,7 @@ bool TerminalPlatform::start(std::string& error) {
   setUpColours();
   cursorStyles_ = capability("Ss") != nullptr;
   // Alt+letter as Escape and the letter, not as an accented character (xterm).
-  putp("\033[?1036h");
+  sendRaw("\033[?1036h");
   prepareEmergencyRestore();
   growIfSmall();
   return true;
@@ -223,27 +227,25 @@ void TerminalPlatform::setUpColours() {
   colour_ = false;
   depth_ = Depth::Monochrome;
   if (options_.monochrome || noColorRequested() || !has_colors() || start_color() != OK) return;
+  // Pair 0 is only used by ncurses itself, to leave the terminal in its own
+  // colours after each update.
+  use_default_colors();
   if (COLORS >= 16 && COLOR_PAIRS > 128) {
     depth_ = Depth::Sixteen;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 16; ++fg) init_extended_pair(1 + bg * 16 + fg, ansiColour(fg), ansiColour(bg));
     }
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+  } else if (COLORS >= 8 && COLOR_PAIRS > 56) {
     // Eight colours: a bright foreground is drawn bold, the one form of
-    // brightness that such a terminal can be asked for.
+    // brightness that such a terminal can be asked for. A foreground of the
+    // background's colour needs no pair of its own (see eightColourPair), so
+    // 56 pairs do, and the usual 64 are enough.
     depth_ = Depth::Eight;
-    pairZeroTrick_ = COLOR_PAIRS == 64;
-    if (pairZeroTrick_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 8; ++fg) {
-        const int index = bg * 8 + fg;
-        int pair = index + 1;
-        if (pairZeroTrick_) {
-          // 63 pairs and the default pair: light grey on black is pair 0 and
-          // black on black takes its number.
-          pair = index == 7 ? 0 : index == 0 ? 7 : index;
-        }
-        if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(ansiColour(fg)), static_cast<short>(ansiColour(bg)));
+        if (fg == bg) continue;
+        init_pair(static_cast<short>(eightColourPair(fg, bg)), static_cast<short>(ansiColour(fg)),
+                  static_cast<short>(ansiColour(bg)));
       }
     }
   } else {
@@ -269,12 +271,11 @@ void TerminalPlatform::prepareEmergencyRestore() {
 void TerminalPlatform::restore() {
   if (screen_ != nullptr) {
     set_term(screen_);
-    if (cursorStyles_) putp("\033[0 q");
-    putp("\033[?1036l");
     curs_set(1);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
+    sendRaw(cursorStyles_ ? "\033[0 q\033[?1036l" : "\033[?1036l");
   }
   if (outFile_) std::fclose(outFile_);
   if (inFile_) std::fclose(inFile_);
@@ -299,9 +300,7 @@ void TerminalPlatform::growIfSmall() {
   if (!tooSmall_ || !options_.askForSize) return;
   char request[32];
   std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(LINES, kScreenRows), std::max(COLS, kScreenColumns));
-  putp(request);
-  std::fflush(outFile_);
-  refresh();
+  sendRaw(request);
   const auto deadline = Clock::now() + std::chrono::milliseconds(300);
   while (Clock::now() < deadline) {
     winsize ws{};
@@ -352,7 +351,7 @@ void TerminalPlatform::setCursor(int column, int row) {
 void TerminalPlatform::drawCell(int index) {
   const Cell cell = video_[static_cast<std::size_t>(index)];
   const CellLook look = colour_ ? colourLook(cell.attr) : monochromeLook(cell.attr);
-  const wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(kCp437Glyphs[cell.ch]), L'\0'};
+  wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(kCp437Glyphs[cell.ch]), L'\0'};
   attr_t attrs = A_NORMAL;
   if (look.blink) attrs |= A_BLINK;
   if (look.underline) attrs |= A_UNDERLINE;
@@ -362,9 +361,15 @@ void TerminalPlatform::drawCell(int index) {
   if (depth_ == Depth::Sixteen) {
     pair = 1 + look.background * 16 + look.foreground;
   } else if (depth_ == Depth::Eight) {
-    const int combo = look.background * 8 + (look.foreground & 7);
-    pair = pairZeroTrick_ ? (combo == 7 ? 0 : combo == 0 ? 7 : combo) : combo + 1;
+    int fg = look.foreground & 7;
     if (look.foreground & 8) attrs |= A_BOLD;
+    if (fg == look.background) {
+      // The character does not show on its background: a blank in any pair
+      // of that background (bright, it is shown in the other grey).
+      if (!(look.foreground & 8)) text[0] = L' ';
+      fg = look.background == 7 ? 0 : 7;
+    }
+    pair = eightColourPair(fg, look.background);
   }
   cchar_t cc;
   setcchar(&cc, text, attrs, static_cast<short>(pair), &pair);
@@ -378,7 +383,8 @@ void TerminalPlatform::applyCursorShape() {
     curs_set(0);
   } else if (cursorStyles_) {
     curs_set(1);
-    putp(tiparm(capability("Ss"), shape_ == CursorShape::Block ? 2 : 4));  // steady block, steady underline
+    // Steady block or steady underline; sent once ncurses has sent the rest.
+    pendingStyle_ = tiparm(capability("Ss"), shape_ == CursorShape::Block ? 2 : 4);
   } else {
     curs_set(shape_ == CursorShape::Block ? 2 : 1);
   }
@@ -419,6 +425,16 @@ void TerminalPlatform::present() {
     shownColumn_ = column;
   }
   if (changed) wrefresh(stdscr);
+  if (!pendingStyle_.empty()) sendRaw(std::exchange(pendingStyle_, {}));
+}
+
+void TerminalPlatform::sendRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(options_.outputFd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 // Input and waiting.
@@ -465,10 +481,14 @@ void TerminalPlatform::settleEscape() {
   if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
 }
 
-int TerminalPlatform::escapeWaitLeft() const {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastInput_ + kEscapeDelay - Clock::now());
-  return std::max(1, static_cast<int>(left.count()) + 1);
+// The milliseconds to wait for a time to come, rounded up; -1 once it has come.
+int TerminalPlatform::millisecondsUntil(Clock::time_point when) {
+  const auto left = when - Clock::now();
+  if (left <= Clock::duration::zero()) return -1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
+
+int TerminalPlatform::escapeWaitLeft() const { return std::max(1, millisecondsUntil(lastInput_ + kEscapeDelay)); }
 
 uint8_t TerminalPlatform::rawKey() {
   present();
@@ -503,11 +523,9 @@ bool TerminalPlatform::waitForKey(unsigned milliseconds) {
   for (;;) {
     settleEscape();
     if (decoder_.ready()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    int timeout = static_cast<int>(left);
-    if (decoder_.partial()) timeout = std::min(timeout, escapeWaitLeft());
-    pump(timeout);
+    const int left = millisecondsUntil(deadline);
+    if (left < 0) return false;
+    pump(decoder_.partial() ? std::min(left, escapeWaitLeft()) : left);
   }
 }
 
@@ -517,9 +535,9 @@ void TerminalPlatform::playTone(unsigned, double seconds) {
   present();
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
-    pump(static_cast<int>(left));
+    const int left = millisecondsUntil(deadline);
+    if (left < 0) return;
+    pump(left);
   }
 }
 

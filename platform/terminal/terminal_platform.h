@@ -103,6 +103,8 @@ class TerminalPlatform final : public Platform {
   void takeSignals();
   void settleEscape();
   int escapeWaitLeft() const;
+  static int millisecondsUntil(Clock::time_point when);
+  void sendRaw(std::string_view bytes);  // straight to the terminal, after what ncurses sent
 
   TerminalOptions options_;
   Printer printer_;
@@ -115,8 +117,8 @@ class TerminalPlatform final : public Platform {
   enum class Depth { Monochrome, Eight, Sixteen };
   Depth depth_ = Depth::Monochrome;
   bool colour_ = false;
-  bool pairZeroTrick_ = false;
   bool cursorStyles_ = false;  // DECSCUSR (terminfo Ss)
+  std::string pendingStyle_;
 
   VideoMemory video_{};
   VideoMemory shown_{};

@@ -237,7 +237,9 @@ TmuxSession::TmuxSession(SessionOptions options) : options_(std::move(options)) 
             "status=$?\n" +
             "stty -g > " + quote(d + "/tty-after") + "\n" +
             "echo $status > " + quote(d + "/status.tmp") + " && mv " + quote(d + "/status.tmp") + " " +
-            quote(d + "/status") + "\n");
+            quote(d + "/status") + "\n" +
+            // The pane stays, as a shell would stay after the program.
+            "exec sleep 100000\n");
   int status = 0;
   tmux({"new-session", "-d", "-s", "exo", "-x", std::to_string(options_.columns), "-y",
         std::to_string(options_.rows), "sh " + quote(d + "/run.sh")},
