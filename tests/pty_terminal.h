@@ -20,9 +20,12 @@ namespace exo {
 
 class PtyTerminal {
  public:
-  explicit PtyTerminal(const std::string& term = "tmux-256color", TerminalOptions options = {}) {
+  // A terminal of 80 x 25 (or of the given rows) that is not asked to grow
+  // unless askForSize.
+  explicit PtyTerminal(const std::string& term = "tmux-256color", TerminalOptions options = {},
+                       int rows = kScreenRows, bool askForSize = false) {
     winsize size{};
-    size.ws_row = kScreenRows;
+    size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = kScreenColumns;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
     tcgetattr(slave_, &before_);
@@ -31,7 +34,7 @@ class PtyTerminal {
     options.outputFd = slave_;
     options.term = term;
     options.handleSignals = false;
-    options.askForSize = false;
+    options.askForSize = askForSize;
     std::string error;
     platform_ = TerminalPlatform::open(options, error);
     if (!platform_) throw std::runtime_error(error);

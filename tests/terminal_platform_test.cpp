@@ -109,6 +109,27 @@ TEST(TerminalPlatform, WaitForKeyAndFlush) {
   EXPECT_EQ(p.rawKey(), 'k');
 }
 
+TEST(TerminalPlatform, AsksASmallTerminalToGrowAndShowsANotice) {
+  PtyTerminal t("tmux-256color", {}, 24, true);
+  EXPECT_TRUE(contains(t.output(), "\033[8;25;80t"));
+  TerminalPlatform& p = t.platform();
+  put(p, 0, 0, 'Q', 0x1F);
+  p.present();
+  const std::string notice = t.output();
+  EXPECT_TRUE(contains(notice, "Fenêtre trop petite"));
+  EXPECT_FALSE(contains(notice, "Q"));  // the screen waits behind the notice
+  p.present();
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TerminalPlatform, BellIsTheTerminalBell) {
+  PtyTerminal t;
+  t.platform().present();
+  t.output();
+  t.platform().bell();
+  EXPECT_EQ(t.output(), "\a");
+}
+
 TEST(TerminalPlatform, MonochromeWithoutColoursOrWithNoColor) {
   EXPECT_TRUE(PtyTerminal("tmux-256color").platform().colourDisplay());
   EXPECT_TRUE(PtyTerminal("xterm").platform().colourDisplay());  // eight colours
