@@ -137,13 +137,17 @@ std::string TerminalPlatform::check(const TerminalOptions& options) {
   }
   const std::string term = terminalName(options);
   if (term.empty()) return "la variable TERM n'est pas définie : le type du terminal est inconnu.";
+  // The entry is only read here; a terminal already in use keeps its own.
+  TERMINAL* const inUse = cur_term;
   int status = 0;
   if (setupterm(term.c_str(), options.outputFd, &status) != OK) {
+    set_curterm(inUse);
     if (status == -1) return "la base de description des terminaux (terminfo) est introuvable.";
     return "le type de terminal « " + term + " » (variable TERM) est inconnu.";
   }
   const bool addressable = capability("cup") != nullptr && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
   del_curterm(cur_term);
+  set_curterm(inUse);
   if (!addressable) return "le terminal « " + term + " » ne sait pas placer le curseur.";
   if (!ensureUtf8Locale()) {
     return "le terminal doit fonctionner en UTF-8 (par exemple LANG=fr_FR.UTF-8).";
@@ -176,7 +180,9 @@ bool TerminalPlatform::start(std::string& error) {
     gEnding = 0;
     gRestoreFd = -1;  // set once the restoring bytes are known
     // Installed before ncurses starts, so that ncurses leaves them to us.
-    for (const int sig : kEndingSignals) install(sig, onEndingSignal, 0);
+    // The waits poll the pipe, which the handlers write to: restarting the
+    // other calls loses nothing.
+    for (const int sig : kEndingSignals) install(sig, onEndingSignal, SA_RESTART);
     install(SIGWINCH, onEndingSignal, SA_RESTART);
     for (const int sig : kFatalSignals) install(sig, onFatalSignal, SA_RESETHAND);
     signalsOwned_ = true;

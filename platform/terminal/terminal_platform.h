@@ -50,7 +50,8 @@ struct TerminalEnded {
 class TerminalPlatform final : public Platform {
  public:
   // Empty when the terminal can be used, else a French message saying why not
-  // (not a terminal, unknown or unusable TERM, no UTF-8 locale).
+  // (not a terminal, unknown or unusable TERM, no UTF-8 locale). Sets the
+  // locale from the environment (a UTF-8 one when it is not).
   static std::string check(const TerminalOptions& options);
   // Takes over the terminal; nullptr and a French message when it cannot.
   static std::unique_ptr<TerminalPlatform> open(const TerminalOptions& options, std::string& error);
