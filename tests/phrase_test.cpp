@@ -121,6 +121,54 @@ TEST(PhraseMove, TheComplementTakesTheCommasOfItsNewPlace) {
   EXPECT_EQ(phrase::moveComplement(cat, "", {5, 8}, 2), " le chat lape son lait .");
 }
 
+TEST(PhraseTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
+  PhraseSession s;
+  s.firstName("Paul");
+  s.pick(2, 1, 1);  // Explications: the pages wait for their own keys, none after them
+  EXPECT_SCREEN(s, "│  La phrase peut avoir un complément   │"_cp);
+  s.anyKey();
+  EXPECT_SCREEN(s, " │  2 - En fin de phrase :    │"_cp);
+  s.anyKey();
+  EXPECT_SCREEN(s, "│ La suppression │█"_cp);
+  s.anyKey();
+  EXPECT_SCREEN(s, "Pour colorier le groupe complément de phrase."_cp);
+  s.anyKey();
+  EXPECT_SCREEN(s, "Sous la table, le chat lape son lait ."_cp);
+  s.anyKey();
+  EXPECT_SCREEN(s, "Le chat, sous la table, lape son lait ."_cp);
+  s.anyKey();
+  EXPECT_SCREEN(s, "0 : Il n'y a plus de complément de phrase."_cp);
+  s.anyKey();
+  s.pick(5, 1, 1);
+  s.attempt(5, 8, {2});
+  s.anyKey();
+  s.zero();
+  s.anyKey();
+  s.attempt(0, 2, {10});
+  s.anyKey();
+  s.attempt(7, 10, {4});
+  s.anyKey();
+  s.zero();
+  s.anyKey();
+  s.zero();  // il dort
+  s.anyKey();
+  s.zero();  // le soleil brille
+  s.anyKey();
+  EXPECT_SCREEN(s, "Vous avez terminé l'exercice"_cp);
+  EXPECT_SCREEN(s, "sans aucune erreur."_cp);
+  s.anyKey();
+  s.pick(5, 1, 5);
+  s.type("FIN");
+  s.enter();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  const StudentRow& row = s.program.data.results.rows[0];
+  EXPECT_EQ(row.name(), "Paul");
+  EXPECT_EQ(row.slotExercise[0], 0);
+  EXPECT_EQ(row.slotFinished[0], 1);
+  EXPECT_EQ(row.errors(0), 0);
+  EXPECT_EQ(row.slotExercise[1], StudentRow::kEmptySlot);
+}
+
 TEST(PhraseTurn, MovesAreShownInTheFrameOneRowLowerAndTheComplementIsFramedAgain) {
   PhraseSession s;
   s.startExercise("Paul");
