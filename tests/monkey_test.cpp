@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "engines/phrase/phrase.h"
 #include "engines/pronom/pronom.h"
 #include "engines/sujet/sujet.h"
 #include "scenario.h"
@@ -77,6 +78,10 @@ void monkey(EngineFactory make, unsigned seed) {
 
 TEST(Monkey, RandomKeysOnRandomFilesInExoObjet) {
   for (unsigned seed = 1; seed <= 12; ++seed) monkey(objet::makeEngine, seed);
+}
+
+TEST(Monkey, RandomKeysOnRandomFilesInExoPhrase) {
+  for (unsigned seed = 301; seed <= 312; ++seed) monkey(phrase::makeEngine, seed);
 }
 
 TEST(Monkey, RandomKeysOnRandomFilesInExoPronom) {

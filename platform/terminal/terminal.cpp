@@ -51,8 +51,4 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
   return 0;
 }
 
-int runInTerminal(EngineFactory) {
-  return refuse("le programme n'est pas encore disponible.");
-}
-
 }  // namespace exo

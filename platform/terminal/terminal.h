@@ -15,9 +15,4 @@ namespace exo {
 // or SIGQUIT, it restores the terminal and ends by that signal.
 int runInTerminal(EngineFactory makeEngine, void (*body)(Program&));
 
-// Kept while the programs' entry files do not pass their login loop yet:
-// says that the program is not available and returns 1. Goes away once every
-// entry file calls runInTerminal(makeEngine, programMain).
-int runInTerminal(EngineFactory makeEngine);
-
 }  // namespace exo
