@@ -194,6 +194,7 @@ TEST(TeacherMenu, TheLastPupilsWorkIsReplayedThroughTheLoginLoopAndWritesNothing
     EXPECT_EQ(Bytes(s.program.data.log.bytes.begin(), s.program.data.log.bytes.end()), leaveAtOnceLog());
   });
   s.command(5);
+  EXPECT_SCREEN(s, " Exercices "_cp);  // the pupil's menu, replayed without a key from the teacher
   s.newRun();  // after the replay every menu opens on its first item, the teacher menu again
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();
@@ -212,6 +213,7 @@ TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnce) {
   s.command(6);
   s.entry(0);
   s.confirm();
+  EXPECT_SCREEN(s, " Exercices "_cp);
   s.newRun();
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();
