@@ -89,6 +89,28 @@ TEST(ExerciseEditor, ASentenceIsRecordedThroughTheDriverAndTheEditorComesBack) {
   EXPECT_EQ(s.program.state().panelMode, 1);
 }
 
+TEST(ExerciseEditor, WithAFullResultsTableTheSentenceIsStoredButNoAnswerRecorded) {
+  TeacherSession s;
+  s.record(0, 0).answers[0] = someKey();
+  s.teacher();
+  s.at([&s] {
+    for (StudentRow& row : s.program.data.results.rows) row.slotExercise[0] = 0;
+    s.program.data.results.resultsRowCount = kResultRows;
+  });
+  s.command(1);
+  s.type("11");
+  s.anyKey();
+  s.type("il dort");
+  s.enter();
+  s.expectMessageBox("     Zone de       "_cp);
+  EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);  // straight back into the editor
+  s.type("0");
+  s.leave();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(s.program.data.book.text(0, 0), "il dort");
+  EXPECT_TRUE(keysCleared(s.record(0, 0)));
+}
+
 // The editor alone: digits, the instruction's key, the sentence and Enter.
 struct EditorCall : TeacherSession {
   using TeacherSession::TeacherSession;
@@ -104,7 +126,9 @@ TEST(ExerciseEditor, AnEmptyLineKeepsTheTextAndRecordsItsAnswerAgain) {
   EditorCall e;
   e.sentence(2, 3, "il dort");
   e.record(2, 3).answers[1] = someKey();
-  e.typeSentence("34", "");
+  e.type("34");
+  e.platform.extended(key::kDown);  // an arrow at the instruction's wait: its scan code types nothing
+  e.enter();
   exerciseEditor(e.program);
   EXPECT_EQ(e.program.data.book.text(2, 3), "il dort");
   EXPECT_TRUE(keysCleared(e.record(2, 3)));

@@ -133,6 +133,7 @@ TEST(TeacherMenu, TheAutomaticSaveSwitchShowsOuiOrNonAndLastsWhileTheProgramRuns
   TeacherSession s;
   s.teacher();
   EXPECT_SCREEN(s, "Sauvegarde automatique : NON"_cp);
+  s.abortKey();  // no command
   s.command(9);
   EXPECT_SCREEN(s, "Sauvegarde automatique : OUI"_cp);
   s.at([&s] { EXPECT_TRUE(s.program.session.autoSave); });
