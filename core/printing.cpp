@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/cp437.h"
-#include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
 #include "core/teacher.h"
@@ -30,21 +29,8 @@ std::string deviceBytes(std::string_view text) {
   return out;
 }
 
-// A selection or a message box of a command: the teacher's key is not logged.
-int teacherSelection(Program& program, int menu) {
-  ProgramState& st = program.state();
-  st.inputMode = kTeacher;
-  const int choice = selectItem(program, menu, 1, 0);
-  st.inputMode = kLive;
-  return choice;
-}
-
-void deviceError(Program& program) {
-  ProgramState& st = program.state();
-  st.inputMode = kTeacher;
-  messageBox(program, 1);
-  st.inputMode = kLive;
-}
+// "Erreur sur" / "le périphérique...".
+void deviceError(Program& program) { teacherMessageBox(program, 1); }
 
 // A job the printer does not take is reported, never taken for printed.
 void send(Program& program, const std::string& job) {

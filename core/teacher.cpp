@@ -33,15 +33,6 @@ enum Command {
   kInitialise,
 };
 
-// A menu selection inside a command: the teacher's keys are not logged.
-int teacherSelection(Program& program, int menu) {
-  ProgramState& st = program.state();
-  st.inputMode = kTeacher;
-  const int choice = selectItem(program, menu, 1, 0);
-  st.inputMode = kLive;
-  return choice;
-}
-
 // The exercise choice of a command: 0 to 3, or -1 for "FIN" and the abort key.
 int chooseExercise(Program& program) {
   showExerciseChoice(program);
@@ -142,6 +133,21 @@ void runCommand(Program& program, int command) {
 
 void waitForKey(Program& program) {
   if (program.platform.rawKey() == key::kExtended) program.platform.rawKey();
+}
+
+int teacherSelection(Program& program, int menu) {
+  ProgramState& st = program.state();
+  st.inputMode = kTeacher;
+  const int choice = selectItem(program, menu, 1, 0);
+  st.inputMode = kLive;
+  return choice;
+}
+
+void teacherMessageBox(Program& program, int code) {
+  ProgramState& st = program.state();
+  st.inputMode = kTeacher;
+  messageBox(program, code);
+  st.inputMode = kLive;
 }
 
 void teacherMenu(Program& program) {
