@@ -13,7 +13,7 @@ std::string_view fieldText(const uint8_t* field, std::size_t size) {
 
 void setFieldText(uint8_t* field, std::size_t size, std::string_view text) {
   const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
   field[n] = 0;
 }
 

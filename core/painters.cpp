@@ -147,9 +147,14 @@ void showCounters(Program& program, int exercise, int sentence, unsigned errors,
   const int la = static_cast<int>(a.size()), lb = static_cast<int>(b.size()), lc = static_cast<int>(c.size());
   s.selectScheme(3);
   s.closeCurrentWindow();
-  const std::string t1 = std::string(" Exercice : "_cp) + a;
-  const std::string t2 = std::string(" Phrase : "_cp) + b;
-  const std::string t3 = std::string(" Erreurs :"_cp) + c;
+  // The labels are named first: clang 14 crashes on a _cp literal inside the
+  // initializer of an object with a destructor.
+  constexpr std::string_view kExerciseLabel = " Exercice : "_cp;
+  constexpr std::string_view kSentenceLabel = " Phrase : "_cp;
+  constexpr std::string_view kErrorsLabel = " Erreurs :"_cp;
+  const std::string t1 = std::string(kExerciseLabel) + a;
+  const std::string t2 = std::string(kSentenceLabel) + b;
+  const std::string t3 = std::string(kErrorsLabel) + c;
   const std::string t4 = " " + n;
   const auto boxed = [&](int column, const std::string& text) {
     s.drawBoxedText(PositionedText{3, static_cast<uint8_t>(std::max(column, 1)), text});
@@ -226,7 +231,8 @@ void showExerciseSummary(Program& program, unsigned errors) {
 
 int showFirstNameScreen(Program& program) {
   Screen& s = program.screen;
-  std::string prompt(" Veuillez écrire votre prénom :"_cp);
+  constexpr std::string_view kPrompt = " Veuillez écrire votre prénom :"_cp;  // named first (clang 14)
+  std::string prompt(kPrompt);
   prompt.resize(58, ' ');
   s.closeCurrentWindow();
   s.selectScheme(8);

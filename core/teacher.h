@@ -2,16 +2,47 @@
 // the results display and printing.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace exo {
 
 class Program;
 
 // The teacher menu; the automatic save switch and the last pupil's name are
-// the session's. Returns when the teacher leaves it or asks for a run.
+// the session's. Returns when the teacher leaves it with "Fin" (run request
+// 0) or asks for a run: a recording run from the editor (input mode 2, run
+// request 1) or a replay of the WorkLog (input mode 1, run request 1).
 void teacherMenu(Program& program);
+
+// "Ecrire les exercices": one sentence typed, then the hand-over to a
+// recording run of its answer.
 void exerciseEditor(Program& program);
+// The editor's clean-up of a typed sentence: words cut at 29 characters,
+// single spaces, none at the end, and (when moveCommaSpace) a space before a
+// comma moved behind it.
+std::string normaliseSentence(std::string_view typed, bool moveCommaSpace);
+
+// The results display: one page of four pupils, the table in memory, and a
+// results file loaded and shown.
+void showResultsPage(Program& program, int page);
 void showResults(Program& program);
 void readSavedResults(Program& program);
+
+// "Imprimer", and the two printouts as the CP437 bytes of one printer job
+// (lines ending in CR LF).
 void printMenu(Program& program);
+void printExercise(Program& program);
+void printResults(Program& program);
+std::string exercisePrintout(const Program& program, int exercise);
+std::string resultsPrintout(const Program& program);
+
+// Waits for one key read straight from the keyboard (never logged); an
+// extended key is read whole, so that its scan code reaches no later input.
+void waitForKey(Program& program);
+// A menu selection and a message box inside a command: they run with the
+// input mode 2, so that the teacher's keys are never logged, then set it to 0.
+int teacherSelection(Program& program, int menu);
+void teacherMessageBox(Program& program, int code);
 
 }  // namespace exo

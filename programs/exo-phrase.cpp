@@ -1,7 +1,6 @@
-// exo-phrase: its engine is not built yet; the program says so rather than pretend.
-#include <cstdio>
+// exo-phrase: the sentence complement: moved with its commas, and deleted.
+#include "core/shell.h"
+#include "engines/phrase/phrase.h"
+#include "platform/terminal/terminal.h"
 
-int main() {
-  std::fputs("exo-phrase n'est pas encore disponible.\n", stderr);
-  return 1;
-}
+int main() { return exo::runInTerminal(exo::phrase::makeEngine, exo::programMain); }

@@ -1,7 +1,6 @@
-// exo-pronom: its engine is not built yet; the program says so rather than pretend.
-#include <cstdio>
+// exo-pronom: the subject group replaced by a subject pronoun.
+#include "core/shell.h"
+#include "engines/pronom/pronom.h"
+#include "platform/terminal/terminal.h"
 
-int main() {
-  std::fputs("exo-pronom n'est pas encore disponible.\n", stderr);
-  return 1;
-}
+int main() { return exo::runInTerminal(exo::pronom::makeEngine, exo::programMain); }

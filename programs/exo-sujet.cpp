@@ -1,7 +1,6 @@
-// exo-sujet: its engine is not built yet; the program says so rather than pretend.
-#include <cstdio>
+// exo-sujet: the subject framed by "c'est ... qui".
+#include "core/shell.h"
+#include "engines/sujet/sujet.h"
+#include "platform/terminal/terminal.h"
 
-int main() {
-  std::fputs("exo-sujet n'est pas encore disponible.\n", stderr);
-  return 1;
-}
+int main() { return exo::runInTerminal(exo::sujet::makeEngine, exo::programMain); }

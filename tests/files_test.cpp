@@ -164,13 +164,13 @@ TEST_F(FilesTest, ResultsFileOfAResetTableAndLoadingKeepsTheRowCount) {
   program.data.results.rows[0].slotExercise[0] = 1;
   program.data.results.resultsRowCount = 5;
   Bytes other = file;
-  other[0] = 'Z';
+  std::fill_n(other.begin(), 17, uint8_t{'Z'});  // a first name without its terminator
   other[17] = 3;
   other[264] = 0xEE;  // reserved: dropped
   write("other.res", other);
   ASSERT_TRUE(loadResults(program, "other.res"));
   EXPECT_EQ(program.data.results.resultsRowCount, 5);
-  EXPECT_EQ(program.data.results.rows[0].name(), "Z");
+  EXPECT_EQ(program.data.results.rows[0].name(), std::string(16, 'Z'));
   EXPECT_EQ(program.data.results.rows[0].slotExercise[0], 3);
   EXPECT_FALSE(program.data.results.rows[7].inUse());
 }

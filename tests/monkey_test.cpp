@@ -6,6 +6,9 @@
 #include <fstream>
 #include <random>
 
+#include "engines/phrase/phrase.h"
+#include "engines/pronom/pronom.h"
+#include "engines/sujet/sujet.h"
 #include "scenario.h"
 
 namespace exo::test {
@@ -75,6 +78,18 @@ void monkey(EngineFactory make, unsigned seed) {
 
 TEST(Monkey, RandomKeysOnRandomFilesInExoObjet) {
   for (unsigned seed = 1; seed <= 12; ++seed) monkey(objet::makeEngine, seed);
+}
+
+TEST(Monkey, RandomKeysOnRandomFilesInExoPhrase) {
+  for (unsigned seed = 301; seed <= 312; ++seed) monkey(phrase::makeEngine, seed);
+}
+
+TEST(Monkey, RandomKeysOnRandomFilesInExoPronom) {
+  for (unsigned seed = 101; seed <= 112; ++seed) monkey(pronom::makeEngine, seed);
+}
+
+TEST(Monkey, RandomKeysOnRandomFilesInExoSujet) {
+  for (unsigned seed = 201; seed <= 212; ++seed) monkey(sujet::makeEngine, seed);
 }
 
 }  // namespace

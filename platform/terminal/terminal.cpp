@@ -1,12 +1,54 @@
 #include "platform/terminal/terminal.h"
 
+#include <errno.h>
+#include <signal.h>
+
 #include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/terminal/settings.h"
+#include "platform/terminal/terminal_platform.h"
 
 namespace exo {
 
-int runInTerminal(EngineFactory) {
-  std::fputs("The terminal platform is not built yet.\n", stderr);
+namespace {
+
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, why.c_str());
   return 1;
+}
+
+}  // namespace
+
+int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
+  TerminalOptions options;
+  std::string error = TerminalPlatform::check(options);
+  if (!error.empty()) return refuse(error);
+  const std::optional<Settings> settings = settingsFromEnvironment(error);
+  if (!settings) return refuse(error);
+  options.printer = printerDestinationFromEnvironment();
+
+  std::unique_ptr<TerminalPlatform> platform = TerminalPlatform::open(options, error);
+  if (!platform) return refuse(error);
+  int endedBy = 0;
+  try {
+    Program program(*platform, makeEngine, *settings);
+    body(program);
+  } catch (const TerminalEnded& ended) {
+    endedBy = ended.signal;
+  } catch (const std::exception& e) {
+    platform->restore();
+    return refuse(std::string("erreur inattendue : ") + e.what());
+  }
+  platform->restore();
+  if (endedBy != 0) {
+    // End the way the signal would have ended the program.
+    signal(endedBy, SIG_DFL);
+    raise(endedBy);
+    return 128 + endedBy;
+  }
+  return 0;
 }
 
 }  // namespace exo

@@ -6,8 +6,13 @@
 
 namespace exo {
 
-// The whole life of a program: checks the terminal and the settings, runs the
-// login loop, restores the terminal. Returns the process's exit status.
-int runInTerminal(EngineFactory makeEngine);
+// The whole life of a program: checks the terminal, reads the settings from
+// the environment (EXO_TEACHER_WORD, EXO_PRINTER, NO_COLOR; the class folder
+// is the current directory), creates the Program on the terminal, runs body
+// (the login loop) and restores the terminal. Returns the process's exit
+// status: 0 when body returned, 1 when the terminal or the settings cannot be
+// used (a French message on stderr says why). Ended by SIGTERM, SIGHUP, SIGINT
+// or SIGQUIT, it restores the terminal and ends by that signal.
+int runInTerminal(EngineFactory makeEngine, void (*body)(Program&));
 
 }  // namespace exo

@@ -1,0 +1,368 @@
+// The engine of exo-phrase: the steps of the exercise driver, the moves of
+// the sentence complement and its deletion, the checks of the group and of
+// each move against the sentence's AnswerKey (or their recording in a
+// teacher's run), the verdicts of "0" and "Réponse" and the worked answer.
+#include "engines/phrase/phrase.h"
+
+#include "core/cp437.h"
+#include "core/driver.h"
+#include "core/keys.h"
+#include "core/painters.h"
+#include "core/program.h"
+#include "engines/objet/gapcursor.h"
+#include "engines/objet/sentence.h"
+#include "engines/objet/worked.h"
+#include "engines/phrase/explanations.h"
+#include "engines/phrase/move.h"
+#include "engines/phrase/records.h"
+#include "engines/phrase/screens.h"
+
+namespace exo::phrase {
+
+namespace {
+
+// A move refused this many times in a row starts the attempt again.
+constexpr int kMoveTries = 5;
+// What chooseMoveGap returns after the last refused try (the gap cursor
+// itself only ever returns Enter or the abort key).
+constexpr int kMovesRefused = 5;
+// Moves of one attempt: the first and at most three more.
+constexpr int kLastMove = 3;
+
+class PhraseEngine : public Engine {
+ public:
+  explicit PhraseEngine(Program& program) : program_(program) {}
+
+  std::string_view programName() const override { return "exo-phrase"; }
+  const RecordLayout& layout() const override { return kLayout; }
+  std::array<std::string_view, 4> defaultExerciseNames() const override {
+    return {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"};
+  }
+  const CoreDifferences& differences() const override {
+    static const CoreDifferences kDifferences{
+        .ctrlBAborts = true,
+        .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
+        .menuVariants = false,
+        .keyAfterExplanations = false,  // the pages wait for their own keys
+        .editorMovesCommaSpace = true,
+        .reportResultsPrintFailure = true,
+    };
+    return kDifferences;
+  }
+  const EngineTexts& texts() const override { return phrase::texts(); }
+  const ActionBox& actionBox(int box, int) const override { return phrase::actionBox(box); }
+  int sentenceRowOffset() const override { return 1; }
+  int endState() const override { return 8; }
+  void adjustSchemes(Screen& screen) const override {
+    screen.setMonochromeRow(13, SchemeRow{ColourScheme{0x0A, 0x70, 0x70, 0x00, 0x0A, 0x07}});
+    screen.setMonochromeRow(15, SchemeRow{ColourScheme{0x05, 0x70, 0x0A, 0x70, 0x70, 0x0A}});
+  }
+
+  void beginRun(DriverRun&) override {
+    groupMatch_ = moveMatch_ = 0;
+    moveCount_ = 0;
+  }
+  // The counters panel comes back on every new sentence.
+  void startSentence(DriverRun&) override {
+    moveCount_ = 0;
+    program_.state().panelMode = 1;
+  }
+  void step(DriverRun& run) override;
+  int showExplanations() override { return phrase::showExplanations(program_); }
+  int showWorkedAnswer(const std::string& displayForm) override;
+
+ private:
+  SentenceRecord& current() { return record(program_.data.currentRecord()); }
+  // The key being recorded, or none once two are recorded.
+  AnswerKey* recordedKey() {
+    const int done = program_.state().complementsDone;
+    return done < 2 ? &current().answers[done] : nullptr;
+  }
+
+  void stepChooseGroup(DriverRun& run);
+  void stepMove(DriverRun& run);
+  void stepInBox(DriverRun& run, int box);
+  int dispatchAction(DriverRun& run, int position, int box);
+
+  int chooseMoveGap(DriverRun& run);
+  void moveAgain(DriverRun& run);
+  void deleteComplement(DriverRun& run);
+  int checkGroup(const Selection& selection);
+  int checkMoveGap(int match, int gap);
+  int answerZero(DriverRun& run);
+  int answerResponse(DriverRun& run);
+  int verdict(int message, bool error);
+  void recordGroup(const Selection& selection);
+  void recordMoveGap(int move, int gap);
+
+  Program& program_;
+  int groupMatch_ = 0, moveMatch_ = 0;
+  uint8_t moveCount_ = 0;  // the moves already made on this attempt
+  // Taken when the complement is coloured: its words, and the gaps' places
+  // on the screen so that it can be framed again before a further move.
+  std::string groupText_;
+  objet::GapPlaces groupGaps_;
+};
+
+// ----- Steps -----------------------------------------------------------------
+
+void PhraseEngine::step(DriverRun& run) {
+  ProgramState& st = program_.state();
+  switch (st.DriverState) {
+    case 0:
+      objet::showSentence(program_, run.displayForm);
+      st.DriverState = 1;
+      groupMatch_ = moveMatch_ = 0;
+      moveCount_ = 0;
+      break;
+    case 1: stepInBox(run, 1); break;
+    case 2: stepChooseGroup(run); break;
+    case 3: stepInBox(run, 2); break;
+    case 4: stepMove(run); break;
+    case 5: stepInBox(run, 3); break;
+    case 6: stepInBox(run, 4); break;
+    case 7: stepInBox(run, 5); break;
+    default: st.DriverState = 0; break;
+  }
+}
+
+void PhraseEngine::stepInBox(DriverRun& run, int box) {
+  showBoxIfChanged(run, box);
+  run.menuResult = selectItem(program_, 4, box, 0);
+  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, box);
+}
+
+void PhraseEngine::stepChooseGroup(DriverRun& run) {
+  showBoxIfChanged(run, 1);
+  run.stepResult = objet::chooseGroup(program_, run.displayForm, run.selection);
+  program_.state().DriverState = 3;
+  if (run.stepResult == key::kAbort) return;
+  groupGaps_ = objet::placeGaps(program_, run.displayForm);
+  groupText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
+  if (recording(program_)) {
+    recordGroup(run.selection);
+  } else {
+    groupMatch_ = checkGroup(run.selection);
+  }
+}
+
+// A move: the action box stays as it is.
+void PhraseEngine::stepMove(DriverRun& run) {
+  ProgramState& st = program_.state();
+  run.stepResult = chooseMoveGap(run);
+  if (run.stepResult == kMovesRefused) {
+    st.DriverState = 0;
+    return;
+  }
+  if (run.stepResult != key::kAbort) {
+    if (recording(program_)) {
+      recordMoveGap(moveCount_, program_.driver.chosenGap);
+    } else {
+      moveMatch_ = checkMoveGap(groupMatch_, program_.driver.chosenGap);
+    }
+  }
+  if (moveCount_ < kLastMove) {
+    st.DriverState = 5;
+  } else {
+    st.DriverState = 6;
+    moveCount_ = 0;
+  }
+}
+
+int PhraseEngine::dispatchAction(DriverRun& run, int position, int box) {
+  ProgramState& st = program_.state();
+  int code = 0;
+  if (position == 1) {
+    code = memoireItem(run);
+  } else if (position == 2) {
+    code = actionItem(run);
+  } else if (position == 3) {
+    // The pages wait for their own keys: the abort key there ends them only.
+    grammaireItem(run);
+  } else if (box == 1) {
+    switch (position) {
+      case 4: menuItem(run); break;
+      case 5: st.DriverState = 2; break;
+      case 6: finItem(run); break;
+      case 7:
+        if (recording(program_)) {
+          zeroInRecording(run);
+        } else {
+          code = answerZero(run);
+          if (st.loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
+        }
+        break;
+      default: break;
+    }
+  } else if (box == 2) {
+    if (position == 4) st.DriverState = 4;
+    if (position == 5) phraseItem(run);
+  } else if (box == 3) {
+    if (position == 4) moveAgain(run);
+    if (position == 5) deleteComplement(run);
+    if (position == 6) phraseItem(run, false);
+  } else if (box == 4) {
+    if (position == 4) deleteComplement(run);
+    if (position == 5) phraseItem(run);
+  } else if (box == 5) {
+    if (position == 4) menuItem(run);
+    if (position == 5) {
+      if (recording(program_)) {
+        // The places were stored at each move.
+        countRecordedComplement(run);
+      } else {
+        code = answerResponse(run);
+        if (moveMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
+      }
+      st.DriverState = 0;
+    }
+    if (position == 6) phraseItem(run);
+  }
+  program_.screen.closeCurrentWindow();
+  return code;
+}
+
+// ----- Moves and the deletion ------------------------------------------------
+
+int PhraseEngine::chooseMoveGap(DriverRun& run) {
+  const Selection& group = run.selection;
+  program_.screen.blockCursor();
+  int gap = 0;
+  int code = 0;
+  bool accepted = false;
+  for (int attempt = 0; attempt < kMoveTries && !accepted; ++attempt) {
+    code = objet::chooseGap(program_, run.displayForm, gap);
+    // Any gap from the complement's start to its end would leave it where it
+    // is; the message stays while the cursor moves again.
+    accepted = gap < group.start || gap > group.end;
+    if (!accepted) {
+      gap = group.start;
+      showVerdictMessage(program_, kMustMove);
+    }
+  }
+  if (!accepted) code = kMovesRefused;
+  program_.driver.chosenGap = static_cast<uint8_t>(gap);
+  const std::string moved = moveComplement(run.displayForm, groupText_, group, gap);
+  program_.screen.hideCursor();
+  if (code != key::kAbort) objet::showSentence(program_, moved);
+  return code;
+}
+
+// "Déplace": the sentence as it was, the complement framed as when it was
+// coloured, and one more move.
+void PhraseEngine::moveAgain(DriverRun& run) {
+  program_.state().DriverState = 4;
+  objet::showSentence(program_, run.displayForm);
+  objet::frameGroup(program_, run.displayForm, run.selection, groupGaps_);
+  ++moveCount_;
+}
+
+// The sentence without its complement and without any comma change; nothing
+// is recorded or judged.
+void PhraseEngine::deleteComplement(DriverRun& run) {
+  groupText_.clear();
+  objet::showSentence(program_, moveComplement(run.displayForm, groupText_, run.selection, program_.driver.chosenGap));
+  program_.state().DriverState = 7;
+}
+
+// ----- Checks -----------------------------------------------------------------
+
+int PhraseEngine::checkGroup(const Selection& selection) {
+  const SentenceRecord& r = current();
+  int match = 0;
+  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) match = 1;
+  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) match = 2;
+  return match;
+}
+
+// The places are those up to the first empty entry.
+int PhraseEngine::checkMoveGap(int match, int gap) {
+  if (match != 1 && match != 2) return 0;
+  for (const uint8_t place : current().answers[match - 1].movePlaces) {
+    if (place == kNoPlace) break;
+    if (place == gap) return match;
+  }
+  return 0;
+}
+
+// ----- Verdicts -----------------------------------------------------------------
+
+int PhraseEngine::verdict(int message, bool error) {
+  if (error) countError(program_);
+  showVerdictMessage(program_, message);
+  return readKey(program_);
+}
+
+int PhraseEngine::answerZero(DriverRun& run) {
+  ProgramState& st = program_.state();
+  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneComplement, true);
+  if (st.complementsDone < st.keyComplements) return verdict(kAnotherComplement, true);
+  st.loadSentence = 1;
+  ++st.currentSentence;
+  return verdict(kRight, false);
+}
+
+int PhraseEngine::answerResponse(DriverRun& run) {
+  ProgramState& st = program_.state();
+  int message = 0;
+  bool error = false;
+  if (groupMatch_ != 0 && moveMatch_ != 0) {
+    bool& said = run.said[moveMatch_ - 1];
+    if (said) {
+      message = kAlreadyFound;
+    } else {
+      said = true;
+      ++st.complementsDone;
+      message = kRight;
+    }
+  } else {
+    message = groupMatch_ != 0 ? kMisplaced : kNoComplement;
+    error = true;
+  }
+  if (st.complementsDone == 0) run.said[0] = run.said[1] = false;
+  return verdict(message, error);
+}
+
+// ----- Recording ------------------------------------------------------------------
+
+void PhraseEngine::recordGroup(const Selection& selection) {
+  if (AnswerKey* key = recordedKey()) {
+    key->groupStart = selection.start;
+    key->groupEnd = selection.end;
+  }
+}
+
+void PhraseEngine::recordMoveGap(int move, int gap) {
+  AnswerKey* key = recordedKey();
+  if (key != nullptr && move >= 0 && move <= kLastMove) key->movePlaces[move] = static_cast<uint8_t>(gap);
+}
+
+// ----- Worked answer -----------------------------------------------------------------
+
+// The sentence, then the complement moved to each recorded place, one key each.
+int PhraseEngine::showWorkedAnswer(const std::string& displayForm) {
+  objet::showWorkedAnswerFrame(program_);
+  program_.data.countComplements();
+  const int complements = program_.state().keyComplements;
+  if (complements == 0) objet::showWorkedText(program_, 7, displayForm);
+  const GapTable gaps = findGaps(displayForm);
+  for (int k = 1; k <= complements; ++k) {
+    const AnswerKey& key = current().answers[k - 1];
+    const Selection group{key.groupStart, key.groupEnd};
+    const std::string text = groupText(displayForm, gaps, group);
+    for (const uint8_t place : key.movePlaces) {
+      if (place == kNoPlace) break;
+      objet::showWorkedText(program_, 7, displayForm);
+      objet::showWorkedText(program_, 15, moveComplement(displayForm, text, group, place));
+      readKey(program_);
+    }
+  }
+  return objet::showWorkedClosing(program_, complements > 0 ? "0 : Il n'y a plus de complément de phrase."_cp
+                                                            : "0 : Il n'y a pas de complément de phrase."_cp);
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> makeEngine(Program& program) { return std::make_unique<PhraseEngine>(program); }
+
+}  // namespace exo::phrase

@@ -1,0 +1,53 @@
+// The one page of grammar of exo-pronom: the subject group replaced by a
+// subject pronoun, with its example and the eight pronouns.
+#include "engines/pronom/explanations.h"
+
+#include "core/cp437.h"
+#include "core/program.h"
+#include "engines/objet/explanations.h"
+
+namespace exo::pronom {
+
+namespace {
+
+enum Attr : uint8_t { Plain, Box, High, HighFrame };
+
+struct Item {
+  uint8_t row, column;
+  Attr attr;
+  std::string_view text;
+};
+
+constexpr Item kItems[] = {
+    {2, 8, Plain, "On peut remplacer le groupe-sujet par un PRONOM SUJET."_cp},
+    {3, 8, Plain, "─────────────────────────────────────────────────────"_cp},
+    {4, 2, HighFrame, "┌──────────┐"_cp},
+    {5, 2, HighFrame, "│ Exemple :│█"_cp},
+    {6, 2, HighFrame, "└──────────┘█"_cp},
+    {7, 2, High, " ▀▀▀▀▀▀▀▀▀▀▀▀"_cp},
+    {5, 18, Box, "Les petites filles "_cp},
+    {5, 38, Plain, "jouent au ballon. "_cp},
+    {7, 18, Box, "Elles"_cp},
+    {7, 24, Plain, "jouent au ballon."_cp},
+    {9, 2, High, "Les principaux pronoms sujets sont :"_cp},
+    {10, 2, High, "──────────────────────────────────"_cp},
+    {11, 2, Box, "┌────┐ ┌────┐ ┌────┐ ┌──────┐ ┌──────┐ ┌──────┐ ┌─────┐ ┌───────┐"_cp},
+    {12, 2, Box, "│ je │ │ tu │ │ il │ │ elle │ │ nous │ │ vous │ │ ils │ │ elles │"_cp},
+    {13, 2, Box, "└────┘ └────┘ └────┘ └──────┘ └──────┘ └──────┘ └─────┘ └───────┘"_cp},
+};
+
+constexpr int kLeft = 4, kTop = 5, kWidth = 71, kHeight = 15;
+
+}  // namespace
+
+void showExplanations(Program& program) {
+  Screen& s = program.screen;
+  s.selectScheme(11);
+  s.closeCurrentWindow();
+  s.currentWindow = s.openWindow(kLeft, kTop, kWidth, kHeight, s.scheme.boxAttr, s.scheme.frameAttr);
+  for (const Item& item : kItems) {
+    s.windowText(s.currentWindow, item.column, item.row, item.text, objet::schemeAttr(s.scheme, item.attr), 0);
+  }
+}
+
+}  // namespace exo::pronom

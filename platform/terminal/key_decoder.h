@@ -1,0 +1,74 @@
+// Turns the bytes that a terminal sends for the keys into the key codes of
+// the PC keyboard: an ordinary key as its CP437 code, an extended key as 0
+// followed by its scan code. It does no I/O: bytes go in, codes come out, and
+// the caller says when no byte has come for a while (which is how a lone
+// Escape is told from the start of a sequence).
+//
+// Every common variant is accepted whatever the terminfo entry says (a TERM
+// that does not match the terminal sends sequences its entry does not list):
+// CSI and SS3 cursor keys, "ESC [ n ~" editing and function keys, the Linux
+// console's "ESC [ [ A" function keys, CSI u and modifyOtherKeys forms, Alt as
+// an Escape prefix, UTF-8 characters. Sequences without a PC key (mouse
+// reports, focus events, answers to queries) are swallowed whole: no part of
+// an escape sequence ever comes out as ordinary keys.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace exo {
+
+class KeyDecoder {
+ public:
+  void feed(uint8_t byte);
+  void feed(std::string_view bytes);
+
+  // No byte has come for the escape delay: an unfinished sequence is taken as
+  // it stands (a lone Escape is the Escape key, "ESC O" is Alt+O).
+  void expire();
+
+  // True while a sequence or a UTF-8 character is half received.
+  bool partial() const { return state_ != State::Ground; }
+
+  bool ready() const { return !codes_.empty(); }
+  uint8_t pop();  // the next code; ready() must be true
+
+  // Drops every decoded code, and the key still being received when its
+  // last bytes come: everything typed so far is lost, and the tail of a
+  // sequence cut by the flush never turns into ordinary keys.
+  void dropAll();
+
+ private:
+  enum class State { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8, MouseX10 };
+
+  void ground(uint8_t byte);
+  void escape(uint8_t byte);
+  void csi(uint8_t byte);
+  void ss3(uint8_t byte);
+  void utf8(uint8_t byte);
+  void finishCsi(uint8_t final);
+  void finishCodepoint(char32_t c, unsigned modifiers);
+  void finishCharacter(char32_t c);
+  void key(uint8_t code);
+  void extended(uint8_t scanCode);
+  void nothing();  // the sequence ends without a key
+
+  State state_ = State::Ground;
+  std::string params_;  // parameter and intermediate bytes of a CSI or SS3
+  bool overlong_ = false;
+  char32_t codepoint_ = 0;
+  int utf8Left_ = 0;
+  char32_t utf8Min_ = 0;
+  bool altPrefix_ = false;  // the UTF-8 character came after an Escape
+  int mouseLeft_ = 0;
+  bool dropCurrent_ = false;
+  std::deque<uint8_t> codes_;
+};
+
+// The PC scan code of a key of the US layout by its unshifted character
+// (letters in either case), as Alt gives it; 0 when Alt+that key has none.
+uint8_t altScanCode(char c);
+
+}  // namespace exo

@@ -1,0 +1,211 @@
+#include "platform/terminal/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "core/cp437.h"
+
+extern char** environ;
+
+namespace exo {
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool isAssignment(std::string_view word) {
+  const std::size_t eq = word.find('=');
+  if (eq == 0 || eq == std::string_view::npos) return false;
+  for (std::size_t i = 0; i < eq; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (!(std::isalnum(c) || c == '_') || (i == 0 && std::isdigit(c))) return false;
+  }
+  return true;
+}
+
+// The program that a command line starts: its first word after any
+// variable assignments and "exec" (quotes around it are taken off).
+std::string commandProgram(std::string_view line) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size()) return {};
+    std::string word;
+    if (line[i] == '\'' || line[i] == '"') {
+      const char quote = line[i];
+      const std::size_t end = line.find(quote, i + 1);
+      if (end == std::string_view::npos) return {};
+      word = line.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      const std::size_t start = i;
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      word = line.substr(start, i - start);
+    }
+    if (word == "exec" || isAssignment(word)) continue;
+    return word;
+  }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Runs a program with the input on its standard input and its output thrown
+// away (it must not write over the screen); true when it ends with status 0.
+bool runWithInput(const std::string& path, const std::vector<std::string>& args, std::string_view input) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(pipeFds[0]);
+  if (spawned != 0) {
+    close(pipeFds[1]);
+    return false;
+  }
+
+  // A command that stops reading must not kill the program with SIGPIPE.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous);
+  writeAll(pipeFds[1], input);
+  close(pipeFds[1]);
+  sigaction(SIGPIPE, &previous, nullptr);
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string findOnPath(std::string_view program, const char* path) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string_view::npos) {
+    std::string p(program);
+    return isExecutableFile(p) ? p : std::string();
+  }
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
+    if (isExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+PrinterDestination printerDestination(const char* value, const char* path) {
+  using Kind = PrinterDestination::Kind;
+  if (value == nullptr || *value == '\0') {
+    if (findOnPath("lp", path).empty()) return {};
+    return {Kind::DefaultPrinter, "lp"};
+  }
+  if (value[0] == '|') return {Kind::Command, value + 1};
+  return {Kind::File, value};
+}
+
+PrinterDestination printerDestinationFromEnvironment() {
+  return printerDestination(std::getenv("EXO_PRINTER"), std::getenv("PATH"));
+}
+
+bool Printer::ready() const {
+  using Kind = PrinterDestination::Kind;
+  switch (destination_.kind) {
+    case Kind::None: return false;
+    case Kind::DefaultPrinter: return !findOnPath("lp", std::getenv("PATH")).empty();
+    case Kind::Command: return !findOnPath(commandProgram(destination_.target), std::getenv("PATH")).empty();
+    case Kind::File: {
+      const std::string& file = destination_.target;
+      struct stat st {};
+      if (stat(file.c_str(), &st) == 0) return !S_ISDIR(st.st_mode) && access(file.c_str(), W_OK) == 0;
+      std::filesystem::path parent = std::filesystem::path(file).parent_path();
+      if (parent.empty()) parent = ".";
+      return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(parent.c_str(), W_OK | X_OK) == 0;
+    }
+  }
+  return false;
+}
+
+bool Printer::print(std::string_view cp437Job) const {
+  using Kind = PrinterDestination::Kind;
+  switch (destination_.kind) {
+    case Kind::None: return false;
+    case Kind::File: return printToFile(cp437Job);
+    case Kind::Command:
+    case Kind::DefaultPrinter: return printToCommand(cp437Job);
+  }
+  return false;
+}
+
+bool Printer::printToFile(std::string_view cp437Job) const {
+  const int fd = open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = writeAll(fd, cp437ToUtf8(cp437Job));
+  return close(fd) == 0 && written;
+}
+
+bool Printer::printToCommand(std::string_view cp437Job) const {
+  std::string text;
+  text.reserve(cp437Job.size());
+  for (const char c : cp437Job) {
+    if (c != '\0') text += c;
+  }
+  text = cp437ToUtf8(text);
+  if (destination_.kind == PrinterDestination::Kind::DefaultPrinter) {
+    const std::string lp = findOnPath("lp", std::getenv("PATH"));
+    if (lp.empty()) return false;
+    return runWithInput(lp, {"lp"}, text);
+  }
+  // The command line is the teacher's own setting and is run as it is; the
+  // job only ever goes to its standard input.
+  return runWithInput("/bin/sh", {"sh", "-c", destination_.target}, text);
+}
+
+}  // namespace exo

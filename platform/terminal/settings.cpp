@@ -1,0 +1,57 @@
+#include "platform/terminal/settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "core/cp437.h"
+
+namespace exo {
+
+namespace {
+
+constexpr std::size_t kFirstNameLength = 16;  // the first-name prompt takes 16 characters
+
+bool isFin(std::string_view cp437) {
+  if (cp437.size() != 3) return false;
+  std::string upper(cp437);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper == "FIN";
+}
+
+}  // namespace
+
+TeacherWord teacherWord(const char* utf8Value) {
+  if (utf8Value == nullptr || *utf8Value == '\0') return {std::string(kDefaultTeacherWord), {}};
+  const auto cp437 = utf8ToCp437(utf8Value);
+  if (!cp437) return {{}, "il contient un caractère que le programme ne sait pas afficher"};
+  for (const char c : *cp437) {
+    if (static_cast<unsigned char>(c) < 0x20) return {{}, "il contient un caractère de contrôle"};
+  }
+  if (cp437->find('.') != std::string::npos) return {{}, "il contient un point, qui termine la saisie du prénom"};
+  if (cp437->size() > kFirstNameLength) return {{}, "il a plus de 16 caractères"};
+  if (isFin(*cp437)) return {{}, "c'est le mot FIN, qui termine le programme"};
+  return {*cp437, {}};
+}
+
+std::optional<Settings> settingsFromEnvironment(std::string& error) {
+  Settings settings;
+  TeacherWord word = teacherWord(std::getenv("EXO_TEACHER_WORD"));
+  if (!word.problem.empty()) {
+    error = "EXO_TEACHER_WORD ne convient pas : " + word.problem +
+            ". Le mot du maître doit pouvoir être tapé à l'invite du prénom.";
+    return std::nullopt;
+  }
+  settings.teacherWord = std::move(word.cp437);
+  std::error_code ec;
+  settings.folder = std::filesystem::current_path(ec);
+  if (ec) {
+    error = "le dossier courant est inaccessible : " + ec.message();
+    return std::nullopt;
+  }
+  return settings;
+}
+
+}  // namespace exo

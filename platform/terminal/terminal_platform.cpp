@@ -1,0 +1,555 @@
+#include "platform/terminal/terminal_platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <utility>
+
+#include "core/cp437.h"
+#include "platform/terminal/cell_look.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+// term.h names every capability with a macro; these collide with names here.
+#undef bell
+#undef lines
+#undef columns
+
+namespace exo {
+
+namespace {
+
+// A lone Escape is known when no byte has followed it for this long. Long
+// enough for a sequence split over a slow link, short enough not to be felt.
+constexpr auto kEscapeDelay = std::chrono::milliseconds(50);
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What the signal handlers need, set before they are installed. One terminal
+// per process owns them.
+int gSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t gEnding = 0;
+char gRestoreBytes[512];
+std::size_t gRestoreSize = 0;
+int gRestoreFd = -1;
+termios gRestoreTermios{};
+struct sigaction gPreviousActions[NSIG];
+
+// Puts the terminal back as it was, from inside a signal handler: only
+// async-signal-safe calls.
+void emergencyRestore() {
+  if (gRestoreFd < 0) return;
+  std::size_t done = 0;
+  while (done < gRestoreSize) {
+    const ssize_t n = write(gRestoreFd, gRestoreBytes + done, gRestoreSize - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(gRestoreFd, TCSANOW, &gRestoreTermios);
+}
+
+extern "C" void onEndingSignal(int sig) {
+  const int saved = errno;
+  if (sig != SIGWINCH) {
+    if (gEnding != 0) {
+      // Asked twice: the program did not reach a wait in time; end at once.
+      emergencyRestore();
+      signal(sig, SIG_DFL);
+      raise(sig);
+    }
+    gEnding = sig;
+  }
+  const unsigned char byte = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+extern "C" void onFatalSignal(int sig) {
+  emergencyRestore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, &gPreviousActions[sig]);
+}
+
+bool utf8Locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Cells are drawn as UTF-8 whatever the locale says: a terminal that is not
+// UTF-8 is rare, a locale left unset (LANG missing) is common.
+bool ensureUtf8Locale() {
+  std::setlocale(LC_ALL, "");
+  if (utf8Locale()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) && utf8Locale()) return true;
+  }
+  return false;
+}
+
+std::string terminalName(const TerminalOptions& options) {
+  if (!options.term.empty()) return options.term;
+  const char* term = std::getenv("TERM");
+  return term ? term : "";
+}
+
+bool usableString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s; }
+
+const char* capability(const char* name) {
+  const char* s = tigetstr(name);
+  return usableString(s) ? s : nullptr;
+}
+
+// The pair of a foreground and a different background in eight colours: 1 to 56.
+int eightColourPair(int fg, int bg) { return 1 + bg * 7 + (fg < bg ? fg : fg - 1); }
+
+bool noColorRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::string TerminalPlatform::check(const TerminalOptions& options) {
+  if (!isatty(options.inputFd) || !isatty(options.outputFd)) {
+    return "l'entrée et la sortie du programme doivent être un terminal.";
+  }
+  const std::string term = terminalName(options);
+  if (term.empty()) return "la variable TERM n'est pas définie : le type du terminal est inconnu.";
+  // The entry is only read here; a terminal already in use keeps its own.
+  TERMINAL* const inUse = cur_term;
+  int status = 0;
+  if (setupterm(term.c_str(), options.outputFd, &status) != OK) {
+    set_curterm(inUse);
+    if (status == -1) return "la base de description des terminaux (terminfo) est introuvable.";
+    return "le type de terminal « " + term + " » (variable TERM) est inconnu.";
+  }
+  const bool addressable = capability("cup") != nullptr && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
+  del_curterm(cur_term);
+  set_curterm(inUse);
+  if (!addressable) return "le terminal « " + term + " » ne sait pas placer le curseur.";
+  if (!ensureUtf8Locale()) {
+    return "le terminal doit fonctionner en UTF-8 (par exemple LANG=fr_FR.UTF-8).";
+  }
+  return {};
+}
+
+std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& options, std::string& error) {
+  error = check(options);
+  if (!error.empty()) return nullptr;
+  std::unique_ptr<TerminalPlatform> platform(new TerminalPlatform(options));
+  if (!platform->start(error)) return nullptr;
+  return platform;
+}
+
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options) : options_(options), printer_(options.printer) {
+  video_.fill(Cell{});
+}
+
+TerminalPlatform::~TerminalPlatform() { restore(); }
+
+bool TerminalPlatform::start(std::string& error) {
+  tcgetattr(options_.inputFd, &savedTermios_);
+
+  if (options_.handleSignals) {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      error = "impossible de préparer les signaux.";
+      return false;
+    }
+    gEnding = 0;
+    gRestoreFd = -1;  // set once the restoring bytes are known
+    // Installed before ncurses starts, so that ncurses leaves them to us.
+    // The waits poll the pipe, which the handlers write to: restarting the
+    // other calls loses nothing.
+    for (const int sig : kEndingSignals) install(sig, onEndingSignal, SA_RESTART);
+    install(SIGWINCH, onEndingSignal, SA_RESTART);
+    for (const int sig : kFatalSignals) install(sig, onFatalSignal, SA_RESETHAND);
+    signalsOwned_ = true;
+  }
+
+  // The size comes from the terminal itself, never from stale variables.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  outFile_ = fdopen(dup(options_.outputFd), "w");
+  inFile_ = fdopen(dup(options_.inputFd), "r");
+  const std::string term = terminalName(options_);
+  screen_ = outFile_ && inFile_ ? newterm(term.c_str(), outFile_, inFile_) : nullptr;
+  if (screen_ == nullptr) {
+    error = "impossible de prendre la main sur le terminal « " + term + " ».";
+    restore();
+    return false;
+  }
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  intrflush(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+
+  // Raw bytes both ways: no flow control, no signals from keys, no CR/NL
+  // translation of what is typed.
+  termios t{};
+  if (tcgetattr(options_.inputFd, &t) == 0) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(options_.inputFd, TCSANOW, &t);
+  }
+  def_prog_mode();
+
+  setUpColours();
+  cursorStyles_ = capability("Ss") != nullptr;
+  // Alt+letter as Escape and the letter, not as an accented character (xterm).
+  sendRaw("\033[?1036h");
+  prepareEmergencyRestore();
+  growIfSmall();
+  return true;
+}
+
+void TerminalPlatform::setUpColours() {
+  colour_ = false;
+  depth_ = Depth::Monochrome;
+  if (options_.monochrome || noColorRequested() || !has_colors() || start_color() != OK) return;
+  // Pair 0 is only used by ncurses itself, to leave the terminal in its own
+  // colours after each update.
+  use_default_colors();
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    depth_ = Depth::Sixteen;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) init_extended_pair(1 + bg * 16 + fg, ansiColour(fg), ansiColour(bg));
+    }
+  } else if (COLORS >= 8 && COLOR_PAIRS > 56) {
+    // Eight colours: a bright foreground is drawn bold, the one form of
+    // brightness that such a terminal can be asked for. A foreground of the
+    // background's colour needs no pair of its own (see eightColourPair), so
+    // 56 pairs do, and the usual 64 are enough.
+    depth_ = Depth::Eight;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 8; ++fg) {
+        if (fg == bg) continue;
+        init_pair(static_cast<short>(eightColourPair(fg, bg)), static_cast<short>(ansiColour(fg)),
+                  static_cast<short>(ansiColour(bg)));
+      }
+    }
+  } else {
+    return;
+  }
+  colour_ = true;
+}
+
+void TerminalPlatform::prepareEmergencyRestore() {
+  if (!signalsOwned_) return;
+  std::string bytes;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
+    if (const char* s = capability(name)) bytes += s;
+  }
+  if (cursorStyles_) bytes += "\033[0 q";
+  bytes += "\033[?1036l";
+  gRestoreSize = std::min(bytes.size(), sizeof gRestoreBytes);
+  std::memcpy(gRestoreBytes, bytes.data(), gRestoreSize);
+  gRestoreTermios = savedTermios_;
+  gRestoreFd = options_.inputFd;
+}
+
+void TerminalPlatform::restore() {
+  if (screen_ != nullptr) {
+    set_term(screen_);
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    sendRaw(cursorStyles_ ? "\033[0 q\033[?1036l" : "\033[?1036l");
+  }
+  if (outFile_) std::fclose(outFile_);
+  if (inFile_) std::fclose(inFile_);
+  outFile_ = inFile_ = nullptr;
+  tcsetattr(options_.inputFd, TCSADRAIN, &savedTermios_);
+  if (signalsOwned_) {
+    gRestoreFd = -1;
+    for (const int sig : kEndingSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
+    sigaction(SIGWINCH, &gPreviousActions[SIGWINCH], nullptr);
+    for (const int sig : kFatalSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
+    close(gSignalPipe[0]);
+    close(gSignalPipe[1]);
+    gSignalPipe[0] = gSignalPipe[1] = -1;
+    signalsOwned_ = false;
+  }
+}
+
+// A terminal smaller than the screen is asked to grow (xterm's window
+// operation; terminals that do not have it ignore it) and given a moment.
+void TerminalPlatform::growIfSmall() {
+  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  if (!tooSmall_ || !options_.askForSize) return;
+  char request[32];
+  std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(LINES, kScreenRows), std::max(COLS, kScreenColumns));
+  sendRaw(request);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(300);
+  while (Clock::now() < deadline) {
+    winsize ws{};
+    if (ioctl(options_.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row >= kScreenRows && ws.ws_col >= kScreenColumns) {
+      resized();
+      return;
+    }
+    poll(nullptr, 0, 20);
+  }
+}
+
+void TerminalPlatform::resized() {
+  winsize ws{};
+  if (ioctl(options_.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  noticeShown_ = false;
+  full_ = true;
+}
+
+void TerminalPlatform::showNotice() {
+  if (noticeShown_) return;
+  wchar_t size[64];
+  std::swprintf(size, 64, L"(%d x %d pour l'instant)", COLS, LINES);
+  const wchar_t* lines[] = {L"Fenêtre trop petite :", L"agrandissez-la à", L"80 colonnes", L"et 25 lignes.", size};
+  wattrset(stdscr, A_NORMAL);
+  werase(stdscr);
+  int row = 0;
+  for (const wchar_t* line : lines) {
+    if (row >= LINES) break;
+    mvwaddnwstr(stdscr, row++, 0, line, COLS);
+  }
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  shownShape_ = -1;
+  clearok(curscr, TRUE);
+  wrefresh(stdscr);
+  noticeShown_ = true;
+  full_ = true;
+}
+
+void TerminalPlatform::setCursor(int column, int row) {
+  cursorColumn_ = column;
+  cursorRow_ = row;
+}
+
+void TerminalPlatform::drawCell(int index) {
+  const Cell cell = video_[static_cast<std::size_t>(index)];
+  const CellLook look = colour_ ? colourLook(cell.attr) : monochromeLook(cell.attr);
+  wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(kCp437Glyphs[cell.ch]), L'\0'};
+  attr_t attrs = A_NORMAL;
+  if (look.blink) attrs |= A_BLINK;
+  if (look.underline) attrs |= A_UNDERLINE;
+  if (look.reverse) attrs |= A_REVERSE;
+  if (look.bright) attrs |= A_BOLD;
+  int pair = 0;
+  if (depth_ == Depth::Sixteen) {
+    pair = 1 + look.background * 16 + look.foreground;
+  } else if (depth_ == Depth::Eight) {
+    int fg = look.foreground & 7;
+    if (look.foreground & 8) attrs |= A_BOLD;
+    if (fg == look.background) {
+      // The character does not show on its background: a blank in any pair
+      // of that background (bright, it is shown in the other grey).
+      if (!(look.foreground & 8)) text[0] = L' ';
+      fg = look.background == 7 ? 0 : 7;
+    }
+    pair = eightColourPair(fg, look.background);
+  }
+  cchar_t cc;
+  setcchar(&cc, text, attrs, static_cast<short>(pair), &pair);
+  // The bottom right cell cannot move the cursor on: ncurses draws it and
+  // reports an error, which means nothing here.
+  mvwadd_wch(stdscr, index / kScreenColumns, index % kScreenColumns, &cc);
+}
+
+void TerminalPlatform::applyCursorShape() {
+  if (shape_ == CursorShape::Hidden) {
+    curs_set(0);
+  } else if (cursorStyles_) {
+    curs_set(1);
+    // Steady block or steady underline; sent once ncurses has sent the rest.
+    pendingStyle_ = tiparm(capability("Ss"), shape_ == CursorShape::Block ? 2 : 4);
+  } else {
+    curs_set(shape_ == CursorShape::Block ? 2 : 1);
+  }
+  shownShape_ = static_cast<int>(shape_);
+}
+
+void TerminalPlatform::present() {
+  if (screen_ == nullptr) return;
+  if (tooSmall_) return showNotice();
+  bool changed = false;
+  if (full_) {
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    changed = true;
+  }
+  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (full_ || video_[k] != shown_[k]) {
+      drawCell(i);
+      shown_[k] = video_[k];
+      changed = true;
+    }
+  }
+  full_ = false;
+  if (static_cast<int>(shape_) != shownShape_) {
+    applyCursorShape();
+    changed = true;
+  }
+  if (shape_ == CursorShape::Hidden) {
+    leaveok(stdscr, TRUE);  // no cursor moves sent for a cursor nobody sees
+  } else {
+    leaveok(stdscr, FALSE);
+    const int row = std::clamp(cursorRow_, 0, kScreenRows - 1);
+    const int column = std::clamp(cursorColumn_, 0, kScreenColumns - 1);
+    wmove(stdscr, row, column);
+    if (row != shownRow_ || column != shownColumn_) changed = true;
+    shownRow_ = row;
+    shownColumn_ = column;
+  }
+  if (changed) wrefresh(stdscr);
+  if (!pendingStyle_.empty()) sendRaw(std::exchange(pendingStyle_, {}));
+}
+
+void TerminalPlatform::sendRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(options_.outputFd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Input and waiting.
+
+void TerminalPlatform::pump(int timeoutMs) {
+  pollfd fds[2] = {{options_.inputFd, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
+  const nfds_t count = signalsOwned_ ? 2 : 1;
+  const int n = poll(fds, count, timeoutMs);
+  if (n < 0) {
+    if (signalsOwned_) takeSignals();
+    return;
+  }
+  if (count == 2 && fds[1].revents != 0) takeSignals();
+  if (fds[0].revents != 0) readInput();
+}
+
+void TerminalPlatform::readInput() {
+  char bytes[512];
+  const ssize_t n = read(options_.inputFd, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) throw TerminalEnded{SIGHUP};  // the terminal is gone
+  const auto now = Clock::now();
+  if (decoder_.partial() && now - lastInput_ >= kEscapeDelay) decoder_.expire();
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+  lastInput_ = now;
+}
+
+void TerminalPlatform::takeSignals() {
+  unsigned char signals[64];
+  bool resize = false;
+  ssize_t n;
+  while ((n = read(gSignalPipe[0], signals, sizeof signals)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) resize = resize || signals[i] == SIGWINCH;
+  }
+  if (gEnding != 0) throw TerminalEnded{gEnding};
+  if (resize) {
+    resized();
+    present();  // the program is waiting: the screen may be drawn
+  }
+}
+
+void TerminalPlatform::settleEscape() {
+  if (decoder_.partial() && Clock::now() - lastInput_ >= kEscapeDelay) decoder_.expire();
+  if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
+}
+
+// The milliseconds to wait for a time to come, rounded up; -1 once it has come.
+int TerminalPlatform::millisecondsUntil(Clock::time_point when) {
+  const auto left = when - Clock::now();
+  if (left <= Clock::duration::zero()) return -1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+int TerminalPlatform::escapeWaitLeft() const { return std::max(1, millisecondsUntil(lastInput_ + kEscapeDelay)); }
+
+uint8_t TerminalPlatform::rawKey() {
+  present();
+  for (;;) {
+    settleEscape();
+    if (decoder_.ready()) return decoder_.pop();
+    pump(decoder_.partial() ? escapeWaitLeft() : -1);
+  }
+}
+
+bool TerminalPlatform::keyWaiting() {
+  present();
+  pump(0);
+  settleEscape();
+  return decoder_.ready();
+}
+
+void TerminalPlatform::flushKeyboard() {
+  // Everything the terminal has sent goes through the decoder, so that a
+  // sequence cut by the flush is dropped whole.
+  for (int reads = 0; reads < 64; ++reads) {
+    pollfd fd{options_.inputFd, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || fd.revents == 0) break;
+    readInput();
+  }
+  decoder_.dropAll();
+}
+
+bool TerminalPlatform::waitForKey(unsigned milliseconds) {
+  present();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    settleEscape();
+    if (decoder_.ready()) return true;
+    const int left = millisecondsUntil(deadline);
+    if (left < 0) return false;
+    pump(decoder_.partial() ? std::min(left, escapeWaitLeft()) : left);
+  }
+}
+
+void TerminalPlatform::playTone(unsigned, double seconds) {
+  // A terminal has no speaker of its own: the tone is silent, but it takes
+  // its time, and keys typed meanwhile are kept for later.
+  present();
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    const int left = millisecondsUntil(deadline);
+    if (left < 0) return;
+    pump(left);
+  }
+}
+
+void TerminalPlatform::bell() {
+  present();
+  beep();
+}
+
+}  // namespace exo

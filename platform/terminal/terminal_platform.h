@@ -1,0 +1,139 @@
+// The platform on a real terminal, through ncurses (wide characters).
+//
+// Screen: the 80 x 25 cells are drawn at the top left of the terminal, each
+// CP437 character as its Unicode glyph, each attribute byte as a PC display
+// adapter shows it (colour: 16 foreground and 8 background colours, bit 7
+// blinking; monochrome when the terminal has no colours or NO_COLOR is set).
+// The video memory is shown whenever the program waits (for a key, a tone or
+// a pause), and only the cells that changed since the last time are sent.
+// A terminal smaller than 80 x 25 is asked to grow; until it is large enough
+// it shows a short notice instead of the screen.
+//
+// Keyboard: bytes are read from the terminal in raw mode (Ctrl+C, Ctrl+Z,
+// Ctrl+S and Ctrl+Q are plain keys) and decoded by KeyDecoder.
+//
+// The terminal is given back as it was on every way out: the destructor,
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT (the waits throw TerminalEnded, so that
+// the program unwinds), and crashes (the signal handler restores it at once).
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/printer.h"
+
+typedef struct screen SCREEN;
+
+namespace exo {
+
+struct TerminalOptions {
+  int inputFd = 0;
+  int outputFd = 1;
+  std::string term;              // the terminal type; empty: $TERM
+  bool handleSignals = true;     // own the process's signals (one terminal per process)
+  bool askForSize = true;        // ask a small terminal to grow to 80 x 25
+  bool monochrome = false;       // draw in monochrome even on a colour terminal (also when NO_COLOR is set)
+  PrinterDestination printer;    // where printouts go
+};
+
+// Thrown out of the waiting calls when the program must end: a signal came
+// (its number), or the terminal went away (SIGHUP).
+struct TerminalEnded {
+  int signal;
+};
+
+class TerminalPlatform final : public Platform {
+ public:
+  // Empty when the terminal can be used, else a French message saying why not
+  // (not a terminal, unknown or unusable TERM, no UTF-8 locale). Sets the
+  // locale from the environment (a UTF-8 one when it is not).
+  static std::string check(const TerminalOptions& options);
+  // Takes over the terminal; nullptr and a French message when it cannot.
+  static std::unique_ptr<TerminalPlatform> open(const TerminalOptions& options, std::string& error);
+
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+  // Gives the terminal back; the platform shows nothing afterwards.
+  void restore();
+  // Shows the video memory: the cells that changed, the cursor.
+  void present();
+  // Forgets what the terminal shows: the next present draws everything.
+  void invalidate() { full_ = true; }
+
+  bool colourDisplay() const override { return colour_; }
+  VideoMemory& video() override { return video_; }
+  void setCursor(int column, int row) override;
+  int cursorColumn() const override { return cursorColumn_; }
+  int cursorRow() const override { return cursorRow_; }
+  void setCursorShape(CursorShape shape) override { shape_ = shape; }
+  void setBorder(uint8_t colour) override { border_ = colour; }  // a terminal has no border
+  uint8_t rawKey() override;
+  bool keyWaiting() override;
+  void flushKeyboard() override;
+  bool waitForKey(unsigned milliseconds) override;
+  void playTone(unsigned frequency, double seconds) override;
+  void bell() override;
+  bool printerReady() override { return printer_.ready(); }
+  bool printJob(std::string_view cp437Bytes) override { return printer_.print(cp437Bytes); }
+
+  uint8_t border() const { return border_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  explicit TerminalPlatform(const TerminalOptions& options);
+  bool start(std::string& error);
+  void setUpColours();
+  void prepareEmergencyRestore();
+  void growIfSmall();
+  void resized();
+  void showNotice();
+  void drawCell(int index);
+  void applyCursorShape();
+  // Waits at most timeoutMs (-1: no limit) for input or a signal and takes
+  // what came; throws TerminalEnded when the program must end.
+  void pump(int timeoutMs);
+  void readInput();
+  void takeSignals();
+  void settleEscape();
+  int escapeWaitLeft() const;
+  static int millisecondsUntil(Clock::time_point when);
+  void sendRaw(std::string_view bytes);  // straight to the terminal, after what ncurses sent
+
+  TerminalOptions options_;
+  Printer printer_;
+  SCREEN* screen_ = nullptr;
+  FILE* outFile_ = nullptr;
+  FILE* inFile_ = nullptr;
+  termios savedTermios_{};
+  bool signalsOwned_ = false;
+
+  enum class Depth { Monochrome, Eight, Sixteen };
+  Depth depth_ = Depth::Monochrome;
+  bool colour_ = false;
+  bool cursorStyles_ = false;  // DECSCUSR (terminfo Ss)
+  std::string pendingStyle_;
+
+  VideoMemory video_{};
+  VideoMemory shown_{};
+  bool full_ = true;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  int cursorColumn_ = 0, cursorRow_ = 0;
+  int shownColumn_ = -1, shownRow_ = -1;
+  CursorShape shape_ = CursorShape::Normal;
+  int shownShape_ = -1;
+  uint8_t border_ = 0;
+
+  KeyDecoder decoder_;
+  Clock::time_point lastInput_{};
+};
+
+}  // namespace exo

@@ -1,0 +1,378 @@
+// The terminal platform in a real terminal (tmux), through a small probe
+// program: what it draws, the keys it decodes, its waits, and the terminal
+// it gives back on every way out.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/cp437.h"
+#include "tests/e2e/tmux.h"
+
+namespace exo::e2e {
+namespace {
+
+constexpr int kKeysRow = 20;
+constexpr int kStatusRow = 17;
+
+SessionOptions probe(std::vector<std::pair<std::string, std::string>> environment = {}) {
+  SessionOptions options;
+  options.program = binary("terminal_probe");
+  options.environment = std::move(environment);
+  return options;
+}
+
+class Probe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Starts the probe and waits for its screen.
+  std::unique_ptr<TmuxSession> start(SessionOptions options = probe()) {
+    auto session = std::make_unique<TmuxSession>(std::move(options));
+    EXPECT_TRUE(session->waitFor("Sonde du terminal")) << session->screen();
+    return session;
+  }
+  // Ends the probe with Escape and checks that the terminal is as it was.
+  void expectCleanEnd(TmuxSession& session) {
+    session.send("Escape");
+    ASSERT_TRUE(session.waitForExit()) << session.screen();
+    EXPECT_EQ(session.exitStatus(), 0);
+    expectRestored(session);
+  }
+  void expectRestored(TmuxSession& session) {
+    EXPECT_TRUE(session.terminalSettingsRestored());
+    EXPECT_EQ(session.format("#{alternate_on}"), "0");
+    EXPECT_TRUE(session.cursor().visible);
+  }
+};
+
+// The codes as the probe shows them: the latest that fit on one row.
+std::string shownCodes(const std::vector<int>& codes) {
+  std::string shown;
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+    const std::string code = std::to_string(*it);
+    if (shown.size() + code.size() + 1 > 78) break;
+    shown = shown.empty() ? code : code + " " + shown;
+  }
+  return shown;
+}
+
+std::string glyph(uint8_t cp437) {
+  std::string out;
+  appendUtf8(out, kCp437Glyphs[cp437]);
+  return out;
+}
+
+TEST_F(Probe, DrawsGlyphsColoursBoxesAndTheCursor) {
+  auto session = start();
+  const Screen screen = session->capture();
+  EXPECT_EQ(screen.row(0), "Sonde du terminal                       couleur");
+  EXPECT_EQ(screen.cell(0, 0).pcAttribute(), 0x1F);
+  // Every sample: its attribute on the hex digits, é and the full block.
+  const int samples[] = {0x07, 0x0F, 0x01, 0x70, 0x00, 0x1F, 0x4E, 0xF6, 0x5F, 0x30, 0x8C, 0x09};
+  for (int i = 0; i < 12; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(screen.cell(2, 2 + i * 6 + k).pcAttribute(), samples[i]) << "sample " << i << " cell " << k;
+    }
+    EXPECT_EQ(screen.cell(2, 2 + i * 6 + 2).text, "é");
+    EXPECT_EQ(screen.cell(2, 2 + i * 6 + 3).text, "█");
+  }
+  // Bright colours are real colours, not bold; blinking is bit 7.
+  EXPECT_FALSE(screen.cell(2, 8).bold);
+  EXPECT_TRUE(screen.cell(2, 44).blink);
+  EXPECT_FALSE(screen.cell(2, 2).blink);
+  EXPECT_EQ(screen.row(4), "  ┌──────┐    ╔══════╗");
+  EXPECT_EQ(screen.row(5), "  │Boîte │    ║Boîte ║");
+  EXPECT_EQ(screen.row(6), "  └──────┘▄   ╚══════╝");
+  EXPECT_EQ(screen.cell(4, 2).pcAttribute(), 0x74);
+  EXPECT_EQ(screen.cell(5, 15).pcAttribute(), 0x1E);
+  for (int b = 0; b < 256; ++b) {
+    const ScreenCell& cell = screen.cell(8 + b / 32, 4 + b % 32);
+    EXPECT_EQ(cell.text, glyph(static_cast<uint8_t>(b))) << "CP437 " << b;
+    EXPECT_EQ(cell.pcAttribute(), 0x07) << "CP437 " << b;
+  }
+  EXPECT_EQ(screen.cell(24, 79).text, "#");  // the bottom right cell too
+  EXPECT_EQ(screen.cell(24, 79).pcAttribute(), 0x4E);
+
+  const Cursor cursor = session->cursor();
+  EXPECT_EQ(cursor.column, 7);
+  EXPECT_EQ(cursor.row, 18);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(session->format("#{alternate_on}"), "1");
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, DecodesTheKeys) {
+  auto session = start();
+  struct Case {
+    const char* name;
+    std::function<void(TmuxSession&)> press;
+    std::vector<int> codes;
+  };
+  const auto key = [](const char* name) { return [name](TmuxSession& s) { s.send(name); }; };
+  const auto text = [](const char* t) { return [t](TmuxSession& s) { s.type(t); }; };
+  const auto bytes = [](std::string b) { return [b](TmuxSession& s) { s.sendBytes(b); }; };
+  const Case cases[] = {
+      {"Up", key("Up"), {0, 72}},
+      {"Down", key("Down"), {0, 80}},
+      {"Left", key("Left"), {0, 75}},
+      {"Right", key("Right"), {0, 77}},
+      {"Home", key("Home"), {0, 71}},
+      {"End", key("End"), {0, 79}},
+      {"PgUp", key("PPage"), {0, 73}},
+      {"PgDn", key("NPage"), {0, 81}},
+      {"Ins", key("IC"), {0, 82}},
+      {"Del", key("DC"), {0, 83}},
+      {"F1", key("F1"), {0, 59}},
+      {"F5", key("F5"), {0, 63}},
+      {"F10", key("F10"), {0, 68}},
+      {"accented letters", text("éèàçê"), {130, 138, 133, 135, 136}},
+      {"a character without a CP437 code", text("€a"), {97}},
+      {"Ctrl+T", key("C-t"), {20}},
+      {"Alt+t", key("M-t"), {0, 20}},
+      {"Ctrl+C is a key, not a signal", key("C-c"), {3}},
+      {"Ctrl+Z is a key, not a signal", key("C-z"), {26}},
+      {"Ctrl+S and Ctrl+Q are keys, not flow control", [](TmuxSession& s) { s.send("C-s"); s.send("C-q"); }, {19, 17}},
+      {"Enter", key("Enter"), {13}},
+      {"Backspace", key("BSpace"), {8}},
+      {"Tab", key("Tab"), {9}},
+      {"Up in keypad mode", bytes("\033OA"), {0, 72}},
+      {"Home as ESC [ H", bytes("\033[H"), {0, 71}},
+      {"End as ESC O F", bytes("\033OF"), {0, 79}},
+      {"Home and End as 7 and 8", bytes("\033[7~\033[8~"), {0, 71, 0, 79}},
+      {"a mouse report is swallowed", bytes("\033[<0;10;5Mz"), {122}},
+  };
+  std::vector<int> all;
+  for (const Case& c : cases) {
+    c.press(*session);
+    all.insert(all.end(), c.codes.begin(), c.codes.end());
+    ASSERT_TRUE(session->waitForRow(kKeysRow, shownCodes(all))) << c.name << "\n" << session->screen();
+  }
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, KeysTypedDuringAToneStayQueued) {
+  auto session = start();
+  session->type("tab");  // t plays a half-second tone; a and b come during it
+  EXPECT_TRUE(session->waitForRow(kKeysRow, "116 97 98")) << session->screen();
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, FlushDropsWhatWasTypedBefore) {
+  auto session = start();
+  session->type("fxyz");  // f pauses, then flushes: x, y and z are lost
+  ASSERT_TRUE(session->waitForRow(kStatusRow, "vidé")) << session->screen();
+  session->type("k");
+  EXPECT_TRUE(session->waitForRow(kKeysRow, "102 107")) << session->screen();
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, WaitForKeyEndsWithAKey) {
+  auto session = start();
+  session->type("w");
+  ASSERT_TRUE(session->waitForRow(kStatusRow, "attente")) << session->screen();
+  session->type("x");
+  EXPECT_TRUE(session->waitForRow(kStatusRow, "attente : oui")) << session->screen();
+  EXPECT_TRUE(session->waitForRow(kKeysRow, "119 120")) << session->screen();
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, CursorHidesShowsAndMoves) {
+  auto session = start();
+  session->type("h");
+  EXPECT_TRUE(session->waitUntil([&](const Screen&) { return !session->cursor().visible; }));
+  session->type("n");
+  EXPECT_TRUE(session->waitUntil([&](const Screen&) { return session->cursor().visible; }));
+  session->type("m");
+  EXPECT_TRUE(session->waitUntil([&](const Screen&) { return session->cursor().column == 8; }));
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, MonochromeWithNoColorOrAMonochromeTerminal) {
+  for (const auto& environment : {std::pair<std::string, std::string>{"NO_COLOR", "1"},
+                                  std::pair<std::string, std::string>{"TERM", "xterm-mono"}}) {
+    SCOPED_TRACE(environment.first + "=" + environment.second);
+    auto session = start(probe({environment}));
+    const Screen screen = session->capture();
+    EXPECT_EQ(screen.row(0).substr(40), "mono");
+    const auto at = [&](int sample) { return screen.cell(2, 2 + sample * 6); };
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(at(i).foreground, -1) << i;  // no colours at all
+      EXPECT_EQ(at(i).background, -1) << i;
+    }
+    EXPECT_FALSE(at(0).bold || at(0).underline || at(0).reverse);  // 07 normal
+    EXPECT_TRUE(at(1).bold);                                       // 0F bright
+    EXPECT_TRUE(at(2).underline);                                  // 01 underline
+    EXPECT_TRUE(at(3).reverse);                                    // 70 reverse
+    EXPECT_EQ(at(4).text, " ");                                    // 00 invisible
+    EXPECT_TRUE(at(11).bold && at(11).underline);                  // 09 bright underline
+    expectCleanEnd(*session);
+  }
+}
+
+TEST_F(Probe, EightColourTerminalDrawsBrightForegroundsBold) {
+  auto session = start(probe({{"TERM", "xterm"}}));
+  const Screen screen = session->capture();
+  EXPECT_EQ(screen.row(0).substr(40), "couleur");
+  const ScreenCell bright = screen.cell(2, 32);  // 1F: bright white on blue
+  EXPECT_TRUE(bright.bold);
+  EXPECT_EQ(bright.foreground, 7);
+  EXPECT_EQ(bright.background, 4);
+  const ScreenCell plain = screen.cell(2, 2);  // 07
+  EXPECT_FALSE(plain.bold);
+  EXPECT_EQ(plain.pcAttribute(), 0x07);
+  EXPECT_EQ(screen.cell(2, 26).text, " ");  // 00: black on black shows nothing
+  EXPECT_EQ(screen.cell(2, 26).background, 0);
+  expectCleanEnd(*session);
+}
+
+TEST_F(Probe, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  SessionOptions options = probe();
+  options.rows = 24;
+  TmuxSession session(std::move(options));
+  ASSERT_TRUE(session.waitFor("Fenêtre trop petite")) << session.screen();
+  session.resize(80, 25);
+  ASSERT_TRUE(session.waitFor("Sonde du terminal")) << session.screen();
+  session.type("a");
+  ASSERT_TRUE(session.waitForRow(kKeysRow, "97")) << session.screen();
+  session.resize(79, 25);
+  ASSERT_TRUE(session.waitFor("Fenêtre trop petite")) << session.screen();
+  session.resize(100, 30);
+  ASSERT_TRUE(session.waitFor("Sonde du terminal")) << session.screen();
+  // Redrawn from the cells: the whole screen as it was.
+  const Screen screen = session.capture();
+  EXPECT_EQ(screen.row(5), "  │Boîte │    ║Boîte ║");
+  EXPECT_EQ(screen.row(kKeysRow), "97");
+  EXPECT_EQ(screen.cell(24, 79).text, "#");
+  EXPECT_EQ(screen.cell(2, 32).pcAttribute(), 0x1F);
+  expectCleanEnd(session);
+}
+
+TEST_F(Probe, SignalsEndTheProgramAndRestoreTheTerminal) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    auto session = start();
+    session->signal(sig);
+    ASSERT_TRUE(session->waitForExit()) << session->screen();
+    EXPECT_EQ(session->exitStatus(), 128 + sig);
+    expectRestored(*session);
+  }
+}
+
+TEST_F(Probe, CrashAndUnexpectedErrorRestoreTheTerminal) {
+  {
+    auto session = start();
+    session->send("F12");  // abort()
+    ASSERT_TRUE(session->waitForExit()) << session->screen();
+    EXPECT_EQ(session->exitStatus(), 128 + SIGABRT);
+    expectRestored(*session);
+  }
+  {
+    auto session = start();
+    session->send("F11");  // an exception out of the program
+    ASSERT_TRUE(session->waitForExit()) << session->screen();
+    EXPECT_EQ(session->exitStatus(), 1);
+    expectRestored(*session);
+    EXPECT_TRUE(session->waitFor("erreur inattendue")) << session->screen();
+  }
+}
+
+TEST_F(Probe, UnusableSettingsAreRefusedWithAMessage) {
+  struct Case {
+    std::pair<std::string, std::string> environment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"TERM", "terminal-imaginaire"}, "terminal-imaginaire"},
+      {{"TERM", "dumb"}, "placer le curseur"},
+      {{"EXO_TEACHER_WORD", "Zorglub.x"}, "EXO_TEACHER_WORD"},
+      {{"EXO_TEACHER_WORD", "fin"}, "EXO_TEACHER_WORD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.first + "=" + c.environment.second);
+    TmuxSession session(probe({c.environment}));
+    ASSERT_TRUE(session.waitForExit()) << session.screen();
+    EXPECT_EQ(session.exitStatus(), 1);
+    EXPECT_TRUE(session.waitFor(c.message)) << session.screen();
+    EXPECT_EQ(session.screen().find("Zorglub"), std::string::npos);  // the word is never shown
+    EXPECT_TRUE(session.terminalSettingsRestored());
+  }
+}
+
+TEST_F(Probe, PrintsToTheConfiguredDestination) {
+  const auto printed = [](const TmuxSession& s, const char* name) {
+    std::ifstream in(s.folder() / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  using namespace std::string_literals;
+  {
+    auto session = start(probe({{"EXO_PRINTER", "impressions.txt"}}));
+    session->type("pp");
+    ASSERT_TRUE(session->waitForRow(kKeysRow, "112 112")) << session->screen();
+    ASSERT_TRUE(session->waitForRow(kStatusRow, "prête pris")) << session->screen();
+    expectCleanEnd(*session);
+    EXPECT_EQ(printed(*session, "impressions.txt"), "Ligne été\r\n\0fin\r\nLigne été\r\n\0fin\r\n"s);
+  }
+  {
+    auto session = start(probe({{"EXO_PRINTER", "|cat > travail.txt; echo bruit"}}));
+    session->type("p");
+    ASSERT_TRUE(session->waitForRow(kStatusRow, "prête pris")) << session->screen();
+    EXPECT_EQ(session->row(0), "Sonde du terminal                       couleur");  // the command's output is not shown
+    expectCleanEnd(*session);
+    EXPECT_EQ(printed(*session, "travail.txt"), "Ligne été\r\nfin\r\n");
+  }
+  {
+    // No setting and no lp on the PATH: no printer.
+    auto session = start(probe({{"PATH", "/nonexistent"}}));
+    session->type("p");
+    ASSERT_TRUE(session->waitForRow(kStatusRow, "absente refusé")) << session->screen();
+    expectCleanEnd(*session);
+  }
+}
+
+TEST(ProbeOutsideATerminal, RefusesWithAMessageAndWritesNothingElse) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  const std::string program = binary("terminal_probe").string();
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  char term[] = "TERM=xterm";
+  char* envp[] = {term, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  const auto drain = [](int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+  };
+  const std::string stdoutText = drain(out[0]);
+  const std::string stderrText = drain(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(stdoutText, "");
+  EXPECT_NE(stderrText.find("doivent être un terminal"), std::string::npos) << stderrText;
+}
+
+}  // namespace
+}  // namespace exo::e2e

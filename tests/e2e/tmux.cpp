@@ -1,0 +1,369 @@
+#include "tests/e2e/tmux.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#ifndef EXO_BINARY_DIR
+#error "EXO_BINARY_DIR names the folder of the built executables"
+#endif
+
+namespace exo::e2e {
+
+namespace {
+
+std::string quote(std::string_view s) {
+  std::string out = "'";
+  for (const char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Runs a program and gives what it wrote on its standard output.
+std::string run(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                const std::filesystem::path& errors, int* status) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(out[0]);
+  int result = 127;
+  if (spawned == 0) {
+    int wstatus = 0;
+    while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    result = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  if (status) *status = result;
+  return text;
+}
+
+// Applies one SGR sequence's parameters to a cell's look.
+void applySgr(std::string_view params, ScreenCell& look) {
+  std::vector<int> p;
+  std::size_t start = 0;
+  while (start <= params.size()) {
+    std::size_t end = params.find_first_of(";:", start);
+    if (end == std::string_view::npos) end = params.size();
+    int value = 0;
+    std::from_chars(params.data() + start, params.data() + end, value);
+    p.push_back(value);
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    const auto extendedColour = [&](int& colour) {
+      if (i + 2 < p.size() && p[i + 1] == 5) {
+        colour = p[i + 2];
+        i += 2;
+      } else if (i + 4 < p.size() && p[i + 1] == 2) {
+        colour = 1000;  // a direct colour: never a PC colour
+        i += 4;
+      }
+    };
+    if (v == 0) {
+      const std::string text = look.text;
+      look = ScreenCell{};
+      look.text = text;
+    } else if (v == 1) look.bold = true;
+    else if (v == 2) look.dim = true;
+    else if (v == 3) look.italic = true;
+    else if (v == 4) look.underline = true;
+    else if (v == 5 || v == 6) look.blink = true;
+    else if (v == 7) look.reverse = true;
+    else if (v == 8) look.hidden = true;
+    else if (v == 21 || v == 22) look.bold = look.dim = false;
+    else if (v == 23) look.italic = false;
+    else if (v == 24) look.underline = false;
+    else if (v == 25) look.blink = false;
+    else if (v == 27) look.reverse = false;
+    else if (v == 28) look.hidden = false;
+    else if (v >= 30 && v <= 37) look.foreground = v - 30;
+    else if (v == 38) extendedColour(look.foreground);
+    else if (v == 39) look.foreground = -1;
+    else if (v >= 40 && v <= 47) look.background = v - 40;
+    else if (v == 48) extendedColour(look.background);
+    else if (v == 49) look.background = -1;
+    else if (v >= 90 && v <= 97) look.foreground = v - 90 + 8;
+    else if (v >= 100 && v <= 107) look.background = v - 100 + 8;
+  }
+}
+
+// The cells of capture-pane -p -e -N: text with SGR sequences, one line per
+// row; the look carries over from one line to the next.
+Screen parseCapture(std::string_view out, int columns, int rows) {
+  Screen screen;
+  ScreenCell look;
+  std::vector<ScreenCell> row;
+  std::size_t i = 0;
+  const auto endRow = [&] {
+    row.resize(static_cast<std::size_t>(columns));
+    screen.cells.push_back(std::move(row));
+    row.clear();
+  };
+  while (i < out.size()) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c == '\n') {
+      endRow();
+      ++i;
+    } else if (c == 0x1B && i + 1 < out.size() && out[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < out.size() && !(out[j] >= 0x40 && out[j] <= 0x7E)) ++j;
+      if (j < out.size() && out[j] == 'm') applySgr(out.substr(i + 2, j - i - 2), look);
+      i = j + 1;
+    } else if (c == 0x1B) {
+      // Another escape (an OSC): skipped up to its terminator.
+      std::size_t j = i + 1;
+      while (j < out.size() && out[j] != '\x07' && !(out[j] == '\x1B' && j + 1 < out.size() && out[j + 1] == '\\')) ++j;
+      i = j + (j < out.size() && out[j] == '\x1B' ? 2 : 1);
+    } else {
+      const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      ScreenCell cell = look;
+      cell.text = std::string(out.substr(i, length));
+      row.push_back(std::move(cell));
+      i += length;
+    }
+  }
+  if (!row.empty()) endRow();
+  screen.cells.resize(static_cast<std::size_t>(rows), std::vector<ScreenCell>(static_cast<std::size_t>(columns)));
+  return screen;
+}
+
+}  // namespace
+
+std::filesystem::path binary(std::string_view name) { return std::filesystem::path(EXO_BINARY_DIR) / name; }
+
+int ScreenCell::pcAttribute() const {
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 7) return -1;
+  constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (blink ? 0x80 : 0) | kPc[background] << 4 | (kPc[foreground & 7] + (foreground & 8));
+}
+
+const ScreenCell& Screen::cell(int row, int column) const {
+  return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+
+std::string Screen::row(int r) const {
+  std::string text;
+  for (const ScreenCell& c : cells.at(static_cast<std::size_t>(r))) text += c.text;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Screen::text() const {
+  std::string all;
+  for (std::size_t r = 0; r < cells.size(); ++r) all += row(static_cast<int>(r)) + "\n";
+  return all;
+}
+
+bool TmuxSession::available() {
+  int status = 0;
+  run({"tmux", "-V"}, {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
+      "/dev/null", &status);
+  return status == 0;
+}
+
+TmuxSession::TmuxSession(SessionOptions options) : options_(std::move(options)) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "exo-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  dir_ = pattern;
+  folder_ = options_.folder;
+  if (folder_.empty()) {
+    folder_ = dir_ / "folder";
+    std::filesystem::create_directory(folder_);
+    ownFolder_ = true;
+  }
+  socket_ = "exo-e2e";  // alone in the session's own TMUX_TMPDIR
+
+  writeFile(dir_ / "tmux.conf",
+            "set -g status off\n"
+            "set -g default-terminal tmux-256color\n"
+            "set -g remain-on-exit on\n"
+            "set -g history-limit 0\n"
+            "set -s escape-time 0\n");
+  const std::string d = dir_.string();
+  std::string exec = "echo $$ > " + quote(d + "/pid") + "\n";
+  for (const auto& [name, value] : options_.environment) exec += "export " + name + "=" + quote(value) + "\n";
+  exec += "exec \"$@\"\n";
+  writeFile(dir_ / "exec.sh", exec);
+  std::string command = "sh " + quote(d + "/exec.sh") + " " + quote(options_.program.string());
+  for (const auto& a : options_.arguments) command += " " + quote(a);
+  writeFile(dir_ / "run.sh",
+            "cd " + quote(folder_.string()) + " || exit 99\n" +
+            "stty -g > " + quote(d + "/tty-before") + "\n" +
+            command + "\n" +
+            "status=$?\n" +
+            "stty -g > " + quote(d + "/tty-after") + "\n" +
+            "echo $status > " + quote(d + "/status.tmp") + " && mv " + quote(d + "/status.tmp") + " " +
+            quote(d + "/status") + "\n" +
+            // The pane stays, as a shell would stay after the program.
+            "exec sleep 100000\n");
+  int status = 0;
+  tmux({"new-session", "-d", "-s", "exo", "-x", std::to_string(options_.columns), "-y",
+        std::to_string(options_.rows), "sh " + quote(d + "/run.sh")},
+       &status);
+  if (status != 0) throw std::runtime_error("tmux new-session failed: " + readFile("tmux-errors"));
+}
+
+TmuxSession::~TmuxSession() {
+  tmux({"kill-server"});
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string TmuxSession::tmux(std::vector<std::string> args, int* status) const {
+  args.insert(args.begin(), {"tmux", "-L", socket_, "-f", (dir_ / "tmux.conf").string()});
+  const char* path = std::getenv("PATH");
+  const std::vector<std::string> environment = {
+      "PATH=" + std::string(path ? path : "/usr/local/bin:/usr/bin:/bin"),
+      "HOME=" + dir_.string(),
+      "LANG=C.UTF-8",
+      "TMUX_TMPDIR=" + dir_.string(),
+  };
+  return run(args, environment, dir_ / "tmux-errors", status);
+}
+
+std::string TmuxSession::readFile(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void TmuxSession::send(std::string_view key) { tmux({"send-keys", "-t", "exo", std::string(key)}); }
+
+void TmuxSession::type(std::string_view text) { tmux({"send-keys", "-t", "exo", "-l", std::string(text)}); }
+
+void TmuxSession::sendBytes(std::string_view bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", "exo", "-H"};
+  for (const char c : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+    args.emplace_back(hex);
+  }
+  tmux(args);
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", "exo", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxSession::signal(int sig) {
+  const pid_t p = pid();
+  if (p > 0) kill(p, sig);
+}
+
+pid_t TmuxSession::pid() const {
+  const std::string text = readFile("pid");
+  pid_t p = 0;
+  std::from_chars(text.data(), text.data() + text.size(), p);
+  return p;
+}
+
+Screen TmuxSession::capture() {
+  const std::string out = tmux({"capture-pane", "-p", "-e", "-N", "-t", "exo"});
+  const std::string size = format("#{pane_width} #{pane_height}");
+  int columns = options_.columns, rows = options_.rows;
+  std::istringstream(size) >> columns >> rows;
+  return parseCapture(out, columns, rows);
+}
+
+std::string TmuxSession::format(std::string_view tmuxFormat) {
+  std::string out = tmux({"display-message", "-p", "-t", "exo", std::string(tmuxFormat)});
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+Cursor TmuxSession::cursor() {
+  Cursor c;
+  int visible = 0;
+  std::istringstream(format("#{cursor_x} #{cursor_y} #{cursor_flag}")) >> c.column >> c.row >> visible;
+  c.visible = visible != 0;
+  return c;
+}
+
+bool TmuxSession::waitUntil(const std::function<bool(const Screen&)>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const bool ended = exitStatus().has_value();
+    if (condition(capture())) return true;
+    // Once the program has ended the screen no longer changes.
+    if (ended || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+bool TmuxSession::waitFor(std::string_view text, std::chrono::milliseconds timeout) {
+  return waitUntil([&](const Screen& s) { return s.text().find(text) != std::string::npos; }, timeout);
+}
+
+bool TmuxSession::waitForRow(int row, std::string_view text, std::chrono::milliseconds timeout) {
+  return waitUntil([&](const Screen& s) { return s.row(row) == text; }, timeout);
+}
+
+bool TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!exitStatus()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::optional<int> TmuxSession::exitStatus() const {
+  const std::string text = readFile("status");
+  int status = 0;
+  if (text.empty() || std::from_chars(text.data(), text.data() + text.size(), status).ec != std::errc()) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+bool TmuxSession::terminalSettingsRestored() const {
+  const std::string before = readFile("tty-before");
+  return !before.empty() && before == readFile("tty-after");
+}
+
+}  // namespace exo::e2e

@@ -1,0 +1,191 @@
+// The terminal platform on a pseudo-terminal: what it sends for the cells and
+// the cursor, the keys it reads, its waits, and the terminal it gives back.
+// How a real terminal shows the cells is checked end to end in tests/e2e.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "tests/pty_terminal.h"
+
+namespace exo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+void put(Platform& p, int row, int column, uint8_t ch, uint8_t attr) {
+  p.video()[static_cast<std::size_t>(row * kScreenColumns + column)] = Cell{ch, attr};
+}
+
+TEST(TerminalPlatform, SendsOnlyTheCellsThatChanged) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) put(p, r, c, 'x', 0x1F);
+  }
+  p.setCursorShape(CursorShape::Hidden);
+  p.present();
+  EXPECT_GE(t.output().size(), 2000u);  // the first time, everything
+
+  put(p, 10, 20, 0x82, 0x1F);  // é, same attribute
+  p.present();
+  const std::string one = t.output();
+  EXPECT_TRUE(contains(one, "\xC3\xA9"));
+  EXPECT_EQ(one.find('x'), std::string::npos);
+  // A cursor move, the colours, the glyph and ncurses' reset of the colours.
+  EXPECT_LE(one.size(), 40u);
+
+  p.present();
+  EXPECT_EQ(t.output(), "");  // nothing changed, nothing sent
+  put(p, 10, 20, 0x82, 0x1F);  // written again, but the same
+  EXPECT_FALSE(p.keyWaiting());  // a wait shows the screen
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TerminalPlatform, CursorShapesUseTheCursorStyleSequence) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  p.present();
+  t.output();
+  p.setCursorShape(CursorShape::Block);
+  p.present();
+  EXPECT_TRUE(contains(t.output(), "\033[2 q"));
+  p.setCursorShape(CursorShape::Normal);
+  p.present();
+  EXPECT_TRUE(contains(t.output(), "\033[4 q"));
+  p.setCursorShape(CursorShape::Hidden);
+  p.present();
+  EXPECT_TRUE(contains(t.output(), "\033[?25l"));
+  p.setCursorShape(CursorShape::Normal);
+  p.present();
+  const std::string shown = t.output();
+  EXPECT_TRUE(contains(shown, "\033[?25h"));
+  EXPECT_TRUE(contains(shown, "\033[4 q"));
+  p.setCursor(30, 12);
+  p.present();
+  EXPECT_TRUE(contains(t.output(), "\033[13;31H"));
+}
+
+TEST(TerminalPlatform, ReadsKeysAndKeepsThemThroughATone) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  t.type("\033[A\xC3\xA9\x14");
+  EXPECT_EQ(p.rawKey(), 0);
+  EXPECT_EQ(p.rawKey(), 72);
+  EXPECT_EQ(p.rawKey(), 0x82);
+  EXPECT_EQ(p.rawKey(), 20);
+  t.type("\033");
+  EXPECT_EQ(p.rawKey(), 27);  // a lone Escape, once the short delay has passed
+
+  t.type("ab");
+  const auto start = Clock::now();
+  p.playTone(440, 0.2);
+  EXPECT_GE(Clock::now() - start, milliseconds(200));  // the tone blocks for its length
+  EXPECT_TRUE(p.keyWaiting());
+  EXPECT_EQ(p.rawKey(), 'a');
+  EXPECT_EQ(p.rawKey(), 'b');
+  EXPECT_FALSE(p.keyWaiting());
+}
+
+TEST(TerminalPlatform, WaitForKeyAndFlush) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  const auto start = Clock::now();
+  EXPECT_FALSE(p.waitForKey(100));
+  EXPECT_GE(Clock::now() - start, milliseconds(100));
+
+  t.type("xyz\033[");
+  EXPECT_TRUE(p.waitForKey(5000));
+  p.flushKeyboard();
+  EXPECT_FALSE(p.keyWaiting());
+  t.type("B");  // the tail of the sequence cut by the flush
+  t.type("k");
+  EXPECT_EQ(p.rawKey(), 'k');
+}
+
+TEST(TerminalPlatform, AsksASmallTerminalToGrowAndShowsANotice) {
+  PtyTerminal t("tmux-256color", {}, 24, true);
+  EXPECT_TRUE(contains(t.output(), "\033[8;25;80t"));
+  TerminalPlatform& p = t.platform();
+  put(p, 0, 0, 'Q', 0x1F);
+  p.present();
+  const std::string notice = t.output();
+  EXPECT_TRUE(contains(notice, "Fenêtre trop petite"));
+  EXPECT_FALSE(contains(notice, "Q"));  // the screen waits behind the notice
+  p.present();
+  EXPECT_EQ(t.output(), "");
+}
+
+TEST(TerminalPlatform, BellIsTheTerminalBell) {
+  PtyTerminal t;
+  t.platform().present();
+  t.output();
+  t.platform().bell();
+  EXPECT_EQ(t.output(), "\a");
+}
+
+TEST(TerminalPlatform, MonochromeWithoutColoursOrWithNoColor) {
+  EXPECT_TRUE(PtyTerminal("tmux-256color").platform().colourDisplay());
+  EXPECT_TRUE(PtyTerminal("xterm").platform().colourDisplay());  // eight colours
+  EXPECT_FALSE(PtyTerminal("xterm-mono").platform().colourDisplay());
+  EXPECT_FALSE(PtyTerminal("vt100").platform().colourDisplay());
+  setenv("NO_COLOR", "1", 1);
+  const bool withNoColor = PtyTerminal("tmux-256color").platform().colourDisplay();
+  unsetenv("NO_COLOR");
+  EXPECT_FALSE(withNoColor);
+}
+
+TEST(TerminalPlatform, GivesTheTerminalBackAsItWas) {
+  PtyTerminal t;
+  t.platform().setCursorShape(CursorShape::Block);
+  t.platform().present();
+  termios during{};
+  tcgetattr(t.slave(), &during);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+  t.output();
+  t.closePlatform();
+  const std::string end = t.output();
+  EXPECT_TRUE(contains(end, "\033[?1049l"));  // the normal screen back
+  EXPECT_TRUE(contains(end, "\033[0 q"));     // the terminal's own cursor style
+  EXPECT_TRUE(contains(end, "\033[?1036l"));
+  termios after{};
+  tcgetattr(t.slave(), &after);
+  EXPECT_EQ(after.c_lflag, t.settingsBefore().c_lflag);
+  EXPECT_EQ(after.c_iflag, t.settingsBefore().c_iflag);
+  EXPECT_EQ(after.c_oflag, t.settingsBefore().c_oflag);
+}
+
+TEST(TerminalPlatform, RefusesWhatIsNotAUsableTerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  TerminalOptions notATerminal;
+  notATerminal.inputFd = fds[0];
+  notATerminal.outputFd = fds[1];
+  notATerminal.term = "xterm";
+  EXPECT_TRUE(contains(TerminalPlatform::check(notATerminal), "terminal"));
+  close(fds[0]);
+  close(fds[1]);
+
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  TerminalOptions options;
+  options.inputFd = options.outputFd = slave;
+  options.term = "terminal-imaginaire";
+  EXPECT_TRUE(contains(TerminalPlatform::check(options), "« terminal-imaginaire »"));
+  options.term = "dumb";
+  EXPECT_TRUE(contains(TerminalPlatform::check(options), "placer le curseur"));
+  options.term = "tmux-256color";
+  EXPECT_EQ(TerminalPlatform::check(options), "");
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+}  // namespace exo

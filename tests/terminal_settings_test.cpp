@@ -1,0 +1,56 @@
+// The teacher word that EXO_TEACHER_WORD gives: it must be possible to type
+// it at the first-name prompt.
+#include <gtest/gtest.h>
+
+#include "platform/terminal/settings.h"
+
+namespace exo {
+namespace {
+
+TEST(TeacherWord, UnsetOrEmptyIsMazu) {
+  EXPECT_EQ(teacherWord(nullptr).cp437, "MAZU");
+  EXPECT_EQ(teacherWord("").cp437, "MAZU");
+  EXPECT_TRUE(teacherWord(nullptr).problem.empty());
+}
+
+TEST(TeacherWord, TypableWordsAreTakenInCp437) {
+  struct Case {
+    const char* utf8;
+    std::string cp437;
+  };
+  const Case cases[] = {
+      {"maitre", "maitre"},
+      {"Maîtresse", "Ma\x8Ctresse"},
+      {"élève", "\x82l\x8Ave"},
+      {"seize lettres ok", "seize lettres ok"},  // 16 characters
+      {"FINI", "FINI"},
+  };
+  for (const Case& c : cases) {
+    const TeacherWord word = teacherWord(c.utf8);
+    EXPECT_EQ(word.cp437, c.cp437) << c.utf8;
+    EXPECT_TRUE(word.problem.empty()) << c.utf8 << ": " << word.problem;
+  }
+}
+
+TEST(TeacherWord, UntypableWordsAreRefusedWithoutShowingThem) {
+  const char* refused[] = {
+      "dix-sept lettres!",  // 17 characters
+      "M.Z",                // the full stop ends the input
+      "prof€",              // no CP437 form
+      "tab\tmot",           // a control character
+      "\xE2\x98\xBA",       // a glyph of the control range
+      "FIN", "fin", "Fin",  // ends the program
+      "\xC3",               // broken UTF-8
+  };
+  for (const char* word : refused) {
+    const TeacherWord result = teacherWord(word);
+    EXPECT_FALSE(result.problem.empty()) << word;
+    EXPECT_TRUE(result.cp437.empty()) << word;
+    if (std::string_view(word).size() > 3) {
+      EXPECT_EQ(result.problem.find(word), std::string::npos) << word;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace exo
