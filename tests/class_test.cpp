@@ -11,21 +11,15 @@
 #include <vector>
 
 #include "engines/objet/records.h"
+#include "engines/phrase/phrase.h"
 #include "engines/phrase/records.h"
+#include "engines/pronom/pronom.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
+#include "engines/sujet/sujet.h"
 #include "scenario.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/exercise_text.h"
-#if EXO_HAS_PHRASE_ENGINE
-#include "engines/phrase/phrase.h"
-#endif
-#if EXO_HAS_PRONOM_ENGINE
-#include "engines/pronom/pronom.h"
-#endif
-#if EXO_HAS_SUJET_ENGINE
-#include "engines/sujet/sujet.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -71,7 +65,7 @@ void answerObjet(Scenario& s, const uint8_t* record, int k, const std::string& c
 
 // One attempt per recorded place: colour, move there, delete, "Réponse".
 // The first attempt finds the complement; the others are right again.
-[[maybe_unused]] void answerPhrase(Scenario& s, const uint8_t* record, int k, const std::string& context) {
+void answerPhrase(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const phrase::AnswerKey& key = phrase::record(record).answers[k];
   bool first = true;
   for (const uint8_t place : key.movePlaces) {
@@ -88,7 +82,7 @@ void answerObjet(Scenario& s, const uint8_t* record, int k, const std::string& c
   }
 }
 
-[[maybe_unused]] void answerPronom(Scenario& s, const uint8_t* record, int k, const std::string& context) {
+void answerPronom(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const pronom::AnswerKey& key = pronom::record(record).answers[k];
   colourGroup(s, key.groupStart, key.groupEnd);
   s.pick(4, 2, 4);  // Pronominalisation
@@ -99,7 +93,7 @@ void answerObjet(Scenario& s, const uint8_t* record, int k, const std::string& c
   s.anyKey();
 }
 
-[[maybe_unused]] void answerSujet(Scenario& s, const uint8_t* record, int k, const std::string& context) {
+void answerSujet(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const sujet::AnswerKey& key = sujet::record(record).answers[k];
   colourGroup(s, key.groupStart, key.groupEnd);
   s.pick(4, 2, 4);  // C'est  ... qui ...
@@ -158,27 +152,15 @@ TEST(DefaultExercises, EveryAnswerOfExoObjetIsReachable) {
 }
 
 TEST(DefaultExercises, EveryAnswerOfExoPhraseIsReachable) {
-#if EXO_HAS_PHRASE_ENGINE
   playDefaultExercises(tool::ProgramKind::Phrase, phrase::makeEngine, answerPhrase);
-#else
-  GTEST_SKIP() << "the engine of exo-phrase is not built in this tree";
-#endif
 }
 
 TEST(DefaultExercises, EveryAnswerOfExoPronomIsReachable) {
-#if EXO_HAS_PRONOM_ENGINE
   playDefaultExercises(tool::ProgramKind::Pronom, pronom::makeEngine, answerPronom);
-#else
-  GTEST_SKIP() << "the engine of exo-pronom is not built in this tree";
-#endif
 }
 
 TEST(DefaultExercises, EveryAnswerOfExoSujetIsReachable) {
-#if EXO_HAS_SUJET_ENGINE
   playDefaultExercises(tool::ProgramKind::Sujet, sujet::makeEngine, answerSujet);
-#else
-  GTEST_SKIP() << "the engine of exo-sujet is not built in this tree";
-#endif
 }
 
 // ----- The class folder ------------------------------------------------------------------

@@ -8,8 +8,11 @@
 #include "core/text.h"
 #include "engines/objet/records.h"
 #include "engines/objet/sentence.h"
+#include "engines/phrase/move.h"
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
+#include "engines/pronom/subject.h"
+#include "engines/sujet/framing.h"
 #include "engines/sujet/records.h"
 #include "tools/lib/text_util.h"
 
@@ -872,52 +875,6 @@ Exercise decodeExercise(const ProgramInfo& program, std::span<const uint8_t> byt
 
 // ----- Previews ---------------------------------------------------------------------
 
-namespace {
-
-std::string moved(std::string_view t, const Selection& group, int p) {
-  const GapTable gaps = findGaps(t);
-  SplitSentence split = splitAroundGap(t, gaps, group, p);
-  std::string m = groupText(t, gaps, group);
-  std::string& before = split.before;
-  const bool ownComma = !m.empty() && m.back() == ',';
-  const auto commaAtEnd = [&] {
-    if (!before.empty() && before.back() == ' ') before.pop_back();
-    before += ", ";
-  };
-  if (p == 0) {
-    m += ownComma ? " " : ", ";
-  } else if (!split.after.empty() && split.after.front() == '.') {
-    commaAtEnd();
-    if (ownComma) {
-      m.back() = ' ';
-    } else {
-      m += ' ';
-    }
-  } else {
-    if (!(before.size() >= 2 && before[before.size() - 2] == ',')) commaAtEnd();
-    m += ownComma ? " " : ", ";
-  }
-  return before + m + split.after;
-}
-
-std::string framed(std::string_view t, const Selection& group, int p, bool plural) {
-  const GapTable gaps = findGaps(t);
-  const SplitSentence split = splitAroundGap(t, gaps, group, p);
-  std::string subject = groupText(t, gaps, group);
-  if (subject == "je") subject = "moi";
-  else if (subject == "tu") subject = "toi";
-  else if (subject == "il") subject = "lui";
-  else if (subject == "ils") subject = "eux";
-  return split.before + (plural ? "ce sont " : "c'est ") + subject + " qui " + split.after;
-}
-
-std::string withSubjectPronoun(std::string_view t, const Selection& group, int pronoun, int p) {
-  const SplitSentence split = splitAroundGap(t, findGaps(t), group, p);
-  return split.before + std::string(kSubjectPronouns[pronoun]) + " " + split.after;
-}
-
-}  // namespace
-
 std::vector<std::string> answerPreviews(const ProgramInfo& program, const Sentence& sentence, const Group& g) {
   const std::string t = displayFormOf(sentence.text);
   const Selection group{static_cast<uint8_t>(g.start), static_cast<uint8_t>(g.end)};
@@ -929,15 +886,17 @@ std::vector<std::string> answerPreviews(const ProgramInfo& program, const Senten
       out.push_back(pronominalise(t, group, g.kind, g.pronoun, g.place, correction));
       break;
     }
-    case ProgramKind::Phrase:
+    case ProgramKind::Phrase: {
+      const std::string complement = groupText(t, findGaps(t), group);
       for (const int p : g.moves) {
-        if (p != kNoPlace) out.push_back(moved(t, group, p));
+        if (p != kNoPlace) out.push_back(phrase::moveComplement(t, complement, group, p));
       }
       break;
-    case ProgramKind::Pronom:
-      if (g.pronoun >= 1 && g.pronoun <= 8) out.push_back(withSubjectPronoun(t, group, g.pronoun, g.place));
+    }
+    case ProgramKind::Pronom: out.push_back(pronom::pronominaliseSubject(t, group, g.pronoun, g.place)); break;
+    case ProgramKind::Sujet:
+      out.push_back(sujet::frameSubject(t, groupText(t, findGaps(t), group), group, g.place, g.plural != 0));
       break;
-    case ProgramKind::Sujet: out.push_back(framed(t, group, g.place, g.plural != 0)); break;
   }
   for (std::string& s : out) s = screenForm(std::move(s));
   return out;
