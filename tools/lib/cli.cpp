@@ -69,7 +69,8 @@ constexpr std::string_view kHelp =
     "Champs : pronom (exo-objet, exo-pronom), nombre : singulier ou pluriel (exo-sujet),\n"
     "place (une par place où le complément peut aller, dans exo-phrase), correction\n"
     "(exo-objet, facultative). Places : au début, à la fin, à sa place, devant MOTS,\n"
-    "après MOTS, aucune (exo-phrase). Les lignes qui commencent par # sont des remarques.\n"
+    "après MOTS, espace N (le numéro de l'espace, 0 devant le premier mot), aucune\n"
+    "(exo-phrase). Les lignes qui commencent par # sont des remarques.\n"
     "\n"
     "En cas d'erreur, le message nomme la ligne, rien n'est écrit et le code de\n"
     "sortie est 1 (2 pour une ligne de commande fausse).\n";
