@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/explanations.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/records.h"
@@ -22,22 +23,24 @@ namespace {
 enum Message { kNoGroup = 1, kWrongPronoun, kMisplaced, kOneComplement, kAnotherComplement, kRight, kAlreadySaid,
                kWrongKind = 9 };
 
-class ObjetEngine : public Engine {
- public:
-  explicit ObjetEngine(Program& program) : program_(program) {}
+const EngineProfile& profile() {
+  static const EngineProfile kProfile{
+      .programName = "exo-objet",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
+      .differences = {},
+      .texts = texts(),
+      .endState = 7,
+      .sentenceRowOffset = 0,
+  };
+  return kProfile;
+}
 
-  std::string_view programName() const override { return "exo-objet"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{};
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return objet::texts(); }
+class ObjetEngine : public ExerciseEngine {
+ public:
+  explicit ObjetEngine(Program& program) : ExerciseEngine(program, profile()) {}
+
   const ActionBox& actionBox(int box, int variant) const override { return objet::actionBox(box, variant); }
-  int endState() const override { return 7; }
 
   void beginRun(DriverRun&) override { groupMatch_ = kindMatch_ = pronounMatch_ = placementMatch_ = 0; }
   void step(DriverRun& run) override;
@@ -73,7 +76,6 @@ class ObjetEngine : public Engine {
   int confirmRecording(DriverRun& run);
   int choosePronounGap(DriverRun& run);
 
-  Program& program_;
   int groupMatch_ = 0, kindMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/sentence.h"
 #include "engines/objet/worked.h"
@@ -29,30 +30,32 @@ constexpr int kMovesRefused = 5;
 // Moves of one attempt: the first and at most three more.
 constexpr int kLastMove = 3;
 
-class PhraseEngine : public Engine {
- public:
-  explicit PhraseEngine(Program& program) : program_(program) {}
+const objet::EngineProfile& profile() {
+  static const objet::EngineProfile kProfile{
+      .programName = "exo-phrase",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"},
+      .differences =
+          {
+              .ctrlBAborts = true,
+              .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
+              .menuVariants = false,
+              .keyAfterExplanations = false,  // the pages wait for their own keys
+              .editorMovesCommaSpace = true,
+              .reportResultsPrintFailure = true,
+          },
+      .texts = texts(),
+      .endState = 8,
+      .sentenceRowOffset = 1,
+  };
+  return kProfile;
+}
 
-  std::string_view programName() const override { return "exo-phrase"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{
-        .ctrlBAborts = true,
-        .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
-        .menuVariants = false,
-        .keyAfterExplanations = false,  // the pages wait for their own keys
-        .editorMovesCommaSpace = true,
-        .reportResultsPrintFailure = true,
-    };
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return phrase::texts(); }
+class PhraseEngine : public objet::ExerciseEngine {
+ public:
+  explicit PhraseEngine(Program& program) : ExerciseEngine(program, profile()) {}
+
   const ActionBox& actionBox(int box, int) const override { return phrase::actionBox(box); }
-  int sentenceRowOffset() const override { return 1; }
-  int endState() const override { return 8; }
   void adjustSchemes(Screen& screen) const override {
     screen.setMonochromeRow(13, SchemeRow{ColourScheme{0x0A, 0x70, 0x70, 0x00, 0x0A, 0x07}});
     screen.setMonochromeRow(15, SchemeRow{ColourScheme{0x05, 0x70, 0x0A, 0x70, 0x70, 0x0A}});
@@ -95,7 +98,6 @@ class PhraseEngine : public Engine {
   void recordGroup(const Selection& selection);
   void recordMoveGap(int move, int gap);
 
-  Program& program_;
   int groupMatch_ = 0, moveMatch_ = 0;
   uint8_t moveCount_ = 0;  // the moves already made on this attempt
   // Taken when the complement is coloured: its words, and the gaps' places

@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/worked.h"
 #include "engines/pronom/explanations.h"
@@ -26,30 +27,32 @@ enum Item { kMemoire = 1, kAction, kGrammaire, kMenu, kEmptyBox, kFin, kZero };
 enum ValidateItem { kValidateMenu = 4, kReponse, kValidatePhrase };
 enum KindItem { kPronominalisation = 4, kKindPhrase };
 
-class PronomEngine : public Engine {
- public:
-  explicit PronomEngine(Program& program) : program_(program) {}
+const objet::EngineProfile& profile() {
+  static const objet::EngineProfile kProfile{
+      .programName = "exo-pronom",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"},
+      .differences =
+          {
+              .ctrlBAborts = true,
+              .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
+              .menuVariants = false,
+              .keyAfterExplanations = true,
+              .editorMovesCommaSpace = true,
+              .reportResultsPrintFailure = true,
+          },
+      .texts = texts(),
+      .endState = 7,
+      .sentenceRowOffset = 1,
+  };
+  return kProfile;
+}
 
-  std::string_view programName() const override { return "exo-pronom"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{
-        .ctrlBAborts = true,
-        .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
-        .menuVariants = false,
-        .keyAfterExplanations = true,
-        .editorMovesCommaSpace = true,
-        .reportResultsPrintFailure = true,
-    };
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return pronom::texts(); }
+class PronomEngine : public objet::ExerciseEngine {
+ public:
+  explicit PronomEngine(Program& program) : ExerciseEngine(program, profile()) {}
+
   const ActionBox& actionBox(int box, int) const override { return pronom::actionBox(box); }
-  int sentenceRowOffset() const override { return 1; }
-  int endState() const override { return 7; }
 
   void beginRun(DriverRun&) override { groupMatch_ = pronounMatch_ = placementMatch_ = 0; }
   void step(DriverRun& run) override;
@@ -88,7 +91,6 @@ class PronomEngine : public Engine {
   int answerResponse(DriverRun& run);
   int verdict(int message, bool error);
 
-  Program& program_;
   int groupMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
 };
 

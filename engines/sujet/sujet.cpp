@@ -9,6 +9,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/sentence.h"
 #include "engines/objet/worked.h"
@@ -27,30 +28,32 @@ using objet::showSentence;
 
 constexpr std::string_view kNumberQuestion = "Le sujet est-il pluriel ? (O/N)"_cp;
 
-class SujetEngine : public Engine {
- public:
-  explicit SujetEngine(Program& program) : program_(program) {}
+const objet::EngineProfile& profile() {
+  static const objet::EngineProfile kProfile{
+      .programName = "exo-sujet",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"},
+      .differences =
+          {
+              .ctrlBAborts = true,
+              .messageBoxKey = CoreDifferences::MessageKey::FlushThenKeyReader,
+              .menuVariants = false,
+              .keyAfterExplanations = true,
+              .editorMovesCommaSpace = false,
+              .reportResultsPrintFailure = true,
+          },
+      .texts = texts(),
+      .endState = 6,
+      .sentenceRowOffset = 1,
+  };
+  return kProfile;
+}
 
-  std::string_view programName() const override { return "exo-sujet"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{
-        .ctrlBAborts = true,
-        .messageBoxKey = CoreDifferences::MessageKey::FlushThenKeyReader,
-        .menuVariants = false,
-        .keyAfterExplanations = true,
-        .editorMovesCommaSpace = false,
-        .reportResultsPrintFailure = true,
-    };
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return sujet::texts(); }
+class SujetEngine : public objet::ExerciseEngine {
+ public:
+  explicit SujetEngine(Program& program) : ExerciseEngine(program, profile()) {}
+
   const ActionBox& actionBox(int box, int) const override { return sujet::actionBox(box); }
-  int sentenceRowOffset() const override { return 1; }
-  int endState() const override { return 6; }
 
   void beginRun(DriverRun&) override { groupMatch_ = framingMatch_ = 0; }
   void step(DriverRun& run) override;
@@ -85,7 +88,6 @@ class SujetEngine : public Engine {
   void recordFramingGap(int gap);
   void confirmRecording();
 
-  Program& program_;
   int groupMatch_ = 0, framingMatch_ = 0;
   std::string subjectText_;  // the words of the group coloured last
   // The number of the framed subject: 0 "c'est ", else "ce sont ". It lives
