@@ -1,7 +1,7 @@
 // What the four engines have in common, next to the sentence frame and the
-// gap cursor that they share as well: the program they run in and the
-// description of their program as data. Each engine adds its own steps,
-// checks, recording, texts and worked answer.
+// gap cursor that they share as well: the program they run in, the
+// description of their program as data, and the verdicts of "0". Each engine
+// adds its own steps, checks, recording, texts and worked answer.
 #pragma once
 
 #include <array>
@@ -11,9 +11,18 @@
 
 namespace exo {
 class Program;
+struct DriverRun;
 }
 
 namespace exo::objet {
+
+// The numbers, in a program's table of verdict messages, of the verdicts that
+// every program gives.
+struct VerdictNumbers {
+  int oneComplement;      // "0" while no complement was found: "Il y a un ..."
+  int anotherComplement;  // "0" while a complement is left: "Il y a un autre ..."
+  int right;              // "Réponse juste."
+};
 
 // A program as the common core sees it.
 struct EngineProfile {
@@ -22,6 +31,7 @@ struct EngineProfile {
   std::array<std::string_view, 4> defaultExerciseNames;
   CoreDifferences differences;
   const EngineTexts& texts;
+  VerdictNumbers messages;
   int endState;           // the driver state that ends an exercise
   int sentenceRowOffset;  // 1: the sentence frame stands one row lower
 };
@@ -39,6 +49,13 @@ class ExerciseEngine : public Engine {
   int endState() const final { return profile_.endState; }
 
  protected:
+  // One verdict message, with an error counted when the answer is wrong; the
+  // key that dismissed it.
+  int verdict(int message, bool error);
+  // "0": right only when no complement is left (the sentence then advances);
+  // the key that dismissed the verdict.
+  int answerZero(DriverRun& run);
+
   Program& program_;
 
  private:

@@ -30,6 +30,7 @@ const EngineProfile& profile() {
       .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
       .differences = {},
       .texts = texts(),
+      .messages = {kOneComplement, kAnotherComplement, kRight},
       .endState = 7,
       .sentenceRowOffset = 0,
   };
@@ -70,9 +71,7 @@ class ObjetEngine : public ExerciseEngine {
   int checkKind(int match, int kind);
   int checkPronoun(int match, int position);
   int checkPronounGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
   int confirmRecording(DriverRun& run);
   int choosePronounGap(DriverRun& run);
 
@@ -266,21 +265,6 @@ int ObjetEngine::checkPronounGap(int match, int gap) {
 }
 
 // ----- Verdicts -------------------------------------------------------------------
-
-int ObjetEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int ObjetEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneComplement, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherComplement, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
 
 int ObjetEngine::answerResponse(DriverRun& run) {
   if (groupMatch_ == 0) return verdict(kNoGroup, true);

@@ -45,6 +45,7 @@ const objet::EngineProfile& profile() {
               .reportResultsPrintFailure = true,
           },
       .texts = texts(),
+      .messages = {kOneComplement, kAnotherComplement, kRight},
       .endState = 8,
       .sentenceRowOffset = 1,
   };
@@ -92,9 +93,7 @@ class PhraseEngine : public objet::ExerciseEngine {
   void deleteComplement(DriverRun& run);
   int checkGroup(const Selection& selection);
   int checkMoveGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
   void recordGroup(const Selection& selection);
   void recordMoveGap(int move, int gap);
 
@@ -288,21 +287,6 @@ int PhraseEngine::checkMoveGap(int match, int gap) {
 }
 
 // ----- Verdicts -----------------------------------------------------------------
-
-int PhraseEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int PhraseEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneComplement, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherComplement, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
 
 int PhraseEngine::answerResponse(DriverRun& run) {
   ProgramState& st = program_.state();

@@ -42,6 +42,7 @@ const objet::EngineProfile& profile() {
               .reportResultsPrintFailure = true,
           },
       .texts = texts(),
+      .messages = {kOneSubject, kAnotherSubject, kRight},
       .endState = 7,
       .sentenceRowOffset = 1,
   };
@@ -87,9 +88,7 @@ class PronomEngine : public objet::ExerciseEngine {
   int checkGroup(const Selection& selection);
   int checkPronoun(int match, int position);
   int checkPronounGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
 
   int groupMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
 };
@@ -280,21 +279,6 @@ int PronomEngine::checkPronounGap(int match, int gap) {
 }
 
 // ----- Verdicts -------------------------------------------------------------------
-
-int PronomEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int PronomEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneSubject, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherSubject, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
 
 int PronomEngine::answerResponse(DriverRun& run) {
   ProgramState& st = program_.state();

@@ -43,6 +43,7 @@ const objet::EngineProfile& profile() {
               .reportResultsPrintFailure = true,
           },
       .texts = texts(),
+      .messages = {kOneSubject, kAnotherSubject, kRight},
       .endState = 6,
       .sentenceRowOffset = 1,
   };
@@ -81,9 +82,7 @@ class SujetEngine : public objet::ExerciseEngine {
   int chooseFramingGap(DriverRun& run);
   int checkGroup(const Selection& selection);
   int checkFramingGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
   void recordGroup(const Selection& selection);
   void recordFramingGap(int gap);
   void confirmRecording();
@@ -241,21 +240,6 @@ int SujetEngine::checkFramingGap(int match, int gap) {
 }
 
 // ----- Verdicts -------------------------------------------------------------------
-
-int SujetEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int SujetEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneSubject, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherSubject, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
 
 int SujetEngine::answerResponse(DriverRun& run) {
   ProgramState& st = program_.state();

@@ -1,0 +1,26 @@
+#include "engines/objet/exercise_engine.h"
+
+#include "core/driver.h"
+#include "core/keys.h"
+#include "core/painters.h"
+#include "core/program.h"
+
+namespace exo::objet {
+
+int ExerciseEngine::verdict(int message, bool error) {
+  if (error) countError(program_);
+  showVerdictMessage(program_, message);
+  return readKey(program_);
+}
+
+int ExerciseEngine::answerZero(DriverRun& run) {
+  ProgramState& st = program_.state();
+  const VerdictNumbers& m = profile_.messages;
+  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(m.oneComplement, true);
+  if (st.complementsDone < st.keyComplements) return verdict(m.anotherComplement, true);
+  st.loadSentence = 1;
+  ++st.currentSentence;
+  return verdict(m.right, false);
+}
+
+}  // namespace exo::objet
