@@ -23,4 +23,12 @@ int ExerciseEngine::answerZero(DriverRun& run) {
   return verdict(m.right, false);
 }
 
+int ExerciseEngine::sayComplement(DriverRun& run, int complement) {
+  bool& said = run.said[complement - 1];
+  if (said) return profile_.messages.alreadySaid;
+  said = true;
+  ++program_.state().complementsDone;
+  return profile_.messages.right;
+}
+
 }  // namespace exo::objet

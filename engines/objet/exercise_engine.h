@@ -1,7 +1,8 @@
 // What the four engines have in common, next to the sentence frame and the
 // gap cursor that they share as well: the program they run in, the
-// description of their program as data, and the verdicts of "0". Each engine
-// adds its own steps, checks, recording, texts and worked answer.
+// description of their program as data, the verdicts of "0" and the said flags
+// of a right "Réponse". Each engine adds its own steps, checks, recording,
+// texts and worked answer.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@ struct VerdictNumbers {
   int oneComplement;      // "0" while no complement was found: "Il y a un ..."
   int anotherComplement;  // "0" while a complement is left: "Il y a un autre ..."
   int right;              // "Réponse juste."
+  int alreadySaid;        // "Réponse juste," on a complement already answered
 };
 
 // A program as the common core sees it.
@@ -55,6 +57,9 @@ class ExerciseEngine : public Engine {
   // "0": right only when no complement is left (the sentence then advances);
   // the key that dismissed the verdict.
   int answerZero(DriverRun& run);
+  // A right answer on complement 1 or 2: said already, or said now and
+  // counted as done; the message to show.
+  int sayComplement(DriverRun& run, int complement);
 
   Program& program_;
 

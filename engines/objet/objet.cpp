@@ -30,7 +30,7 @@ const EngineProfile& profile() {
       .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
       .differences = {},
       .texts = texts(),
-      .messages = {kOneComplement, kAnotherComplement, kRight},
+      .messages = {kOneComplement, kAnotherComplement, kRight, kAlreadySaid},
       .endState = 7,
       .sentenceRowOffset = 0,
   };
@@ -271,11 +271,7 @@ int ObjetEngine::answerResponse(DriverRun& run) {
   if (kindMatch_ == 0) return verdict(kWrongKind, true);
   if (pronounMatch_ == 0) return verdict(kWrongPronoun, true);
   if (placementMatch_ == 0) return verdict(kMisplaced, true);
-  bool& said = run.said[placementMatch_ - 1];
-  if (said) return verdict(kAlreadySaid, false);
-  said = true;
-  ++program_.state().complementsDone;
-  return verdict(kRight, false);
+  return verdict(sayComplement(run, placementMatch_), false);
 }
 
 // ----- Recording ------------------------------------------------------------------

@@ -45,7 +45,7 @@ const objet::EngineProfile& profile() {
               .reportResultsPrintFailure = true,
           },
       .texts = texts(),
-      .messages = {kOneComplement, kAnotherComplement, kRight},
+      .messages = {kOneComplement, kAnotherComplement, kRight, kAlreadyFound},
       .endState = 8,
       .sentenceRowOffset = 1,
   };
@@ -293,14 +293,7 @@ int PhraseEngine::answerResponse(DriverRun& run) {
   int message = 0;
   bool error = false;
   if (groupMatch_ != 0 && moveMatch_ != 0) {
-    bool& said = run.said[moveMatch_ - 1];
-    if (said) {
-      message = kAlreadyFound;
-    } else {
-      said = true;
-      ++st.complementsDone;
-      message = kRight;
-    }
+    message = sayComplement(run, moveMatch_);
   } else {
     message = groupMatch_ != 0 ? kMisplaced : kNoComplement;
     error = true;

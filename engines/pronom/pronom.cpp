@@ -42,7 +42,7 @@ const objet::EngineProfile& profile() {
               .reportResultsPrintFailure = true,
           },
       .texts = texts(),
-      .messages = {kOneSubject, kAnotherSubject, kRight},
+      .messages = {kOneSubject, kAnotherSubject, kRight, kAlreadySaid},
       .endState = 7,
       .sentenceRowOffset = 1,
   };
@@ -281,25 +281,9 @@ int PronomEngine::checkPronounGap(int match, int gap) {
 // ----- Verdicts -------------------------------------------------------------------
 
 int PronomEngine::answerResponse(DriverRun& run) {
-  ProgramState& st = program_.state();
-  int message = 0;
-  bool error = true;
-  if (groupMatch_ == 0) {
-    message = kNoSubject;
-  } else if (pronounMatch_ != 0 && placementMatch_ != 0) {
-    bool& said = run.said[placementMatch_ - 1];
-    error = false;
-    if (said) {
-      message = kAlreadySaid;
-    } else {
-      said = true;
-      message = kRight;
-      ++st.complementsDone;
-    }
-  } else {
-    message = pronounMatch_ != 0 ? kMisplaced : kWrongPronoun;
-  }
-  return verdict(message, error);
+  if (groupMatch_ == 0) return verdict(kNoSubject, true);
+  if (pronounMatch_ != 0 && placementMatch_ != 0) return verdict(sayComplement(run, placementMatch_), false);
+  return verdict(pronounMatch_ != 0 ? kMisplaced : kWrongPronoun, true);
 }
 
 // ----- Worked answer -----------------------------------------------------------------

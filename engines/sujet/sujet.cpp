@@ -43,7 +43,7 @@ const objet::EngineProfile& profile() {
               .reportResultsPrintFailure = true,
           },
       .texts = texts(),
-      .messages = {kOneSubject, kAnotherSubject, kRight},
+      .messages = {kOneSubject, kAnotherSubject, kRight, kAlreadySaid},
       .endState = 6,
       .sentenceRowOffset = 1,
   };
@@ -251,11 +251,8 @@ int SujetEngine::answerResponse(DriverRun& run) {
   } else if (framingMatch_ == 0) {
     message = kMisplaced;
     error = true;
-  } else if (bool& said = run.said[framingMatch_ - 1]; said) {
-    message = kAlreadySaid;
   } else {
-    said = true;
-    ++st.complementsDone;
+    message = sayComplement(run, framingMatch_);
   }
   if (st.complementsDone == 0) run.said[0] = run.said[1] = false;
   return verdict(message, error);
