@@ -4,8 +4,39 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/gapcursor.h"
 
 namespace exo::objet {
+
+void ExerciseEngine::clearAttempt() {
+  groupMatch_ = 0;
+  clearStepVerdicts();
+}
+
+void ExerciseEngine::stepShowSentence(DriverRun& run) {
+  showSentence(program_, run.displayForm);
+  program_.state().DriverState = 1;
+  clearAttempt();
+}
+
+void ExerciseEngine::stepInBox(DriverRun& run, int box) {
+  showBoxIfChanged(run, box);
+  run.menuResult = selectItem(program_, 4, box, 0);
+  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, box);
+}
+
+void ExerciseEngine::stepChooseGroup(DriverRun& run) {
+  showBoxIfChanged(run, 1);
+  run.stepResult = chooseGroup(program_, run.displayForm, run.selection);
+  program_.state().DriverState = 3;
+  if (run.stepResult == key::kAbort) return;
+  keepGroup(run);
+  if (recording(program_)) {
+    recordGroup(run.selection);
+  } else {
+    groupMatch_ = checkGroup(run.selection);
+  }
+}
 
 int ExerciseEngine::verdict(int message, bool error) {
   if (error) countError(program_);

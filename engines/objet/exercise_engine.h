@@ -1,18 +1,19 @@
 // What the four engines have in common, next to the sentence frame and the
 // gap cursor that they share as well: the program they run in, the
-// description of their program as data, the verdicts of "0" and the said flags
-// of a right "Réponse". Each engine adds its own steps, checks, recording,
-// texts and worked answer.
+// description of their program as data, the steps that every program has (the
+// sentence shown again, a choice in an action box, the group of words), the
+// verdicts of "0" and the said flags of a right "Réponse". Each engine adds
+// its own steps, checks, recording, texts and worked answer.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "core/driver.h"
 #include "core/engine.h"
 
 namespace exo {
 class Program;
-struct DriverRun;
 }
 
 namespace exo::objet {
@@ -50,7 +51,27 @@ class ExerciseEngine : public Engine {
   int sentenceRowOffset() const final { return profile_.sentenceRowOffset; }
   int endState() const final { return profile_.endState; }
 
+  void beginRun(DriverRun&) override { clearAttempt(); }
+
  protected:
+  // State 0: the sentence shown again in its frame; the steps start again.
+  void stepShowSentence(DriverRun& run);
+  // A choice in an action box, then the item chosen.
+  void stepInBox(DriverRun& run, int box);
+  // State 2, box 1 shown: the group of words, recorded in a teacher's run and
+  // checked otherwise.
+  void stepChooseGroup(DriverRun& run);
+
+  virtual int dispatchAction(DriverRun& run, int position, int box) = 0;
+  // What the engine keeps of a group chosen (with another key than the abort key).
+  virtual void keepGroup(const DriverRun&) {}
+  virtual void recordGroup(const Selection& selection) = 0;
+  // 1 or 2: the complement of the AnswerKey whose group is the selection; 0 for none.
+  virtual int checkGroup(const Selection& selection) = 0;
+  // The verdicts of the engine's steps after the group, and what else an
+  // attempt on a complement counts, go back to 0.
+  virtual void clearStepVerdicts() = 0;
+
   // One verdict message, with an error counted when the answer is wrong; the
   // key that dismissed it.
   int verdict(int message, bool error);
@@ -62,8 +83,11 @@ class ExerciseEngine : public Engine {
   int sayComplement(DriverRun& run, int complement);
 
   Program& program_;
+  int groupMatch_ = 0;  // the verdict of the group step
 
  private:
+  void clearAttempt();
+
   const EngineProfile& profile_;
 };
 

@@ -43,7 +43,11 @@ class ObjetEngine : public ExerciseEngine {
 
   const ActionBox& actionBox(int box, int variant) const override { return objet::actionBox(box, variant); }
 
-  void beginRun(DriverRun&) override { groupMatch_ = kindMatch_ = pronounMatch_ = placementMatch_ = 0; }
+  // The kind's verdict is forgotten only by a new run, not at state 0.
+  void beginRun(DriverRun& run) override {
+    ExerciseEngine::beginRun(run);
+    kindMatch_ = 0;
+  }
   void step(DriverRun& run) override;
   int showExplanations() override { return objet::showExplanations(program_); }
   int showWorkedAnswer(const std::string& displayForm) override;
@@ -59,15 +63,15 @@ class ObjetEngine : public ExerciseEngine {
     return exo::correctionOf(program_.data.currentRecord(), complement);
   }
 
-  void stepChooseAction(DriverRun& run);
-  void stepChooseGroup(DriverRun& run);
   void stepChooseKind(DriverRun& run);
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
   void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int dispatchAction(DriverRun& run, int position, int box) override;
 
-  int checkGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
+  int checkGroup(const Selection& selection) override;
+  void clearStepVerdicts() override { pronounMatch_ = placementMatch_ = 0; }
   int checkKind(int match, int kind);
   int checkPronoun(int match, int position);
   int checkPronounGap(int match, int gap);
@@ -75,7 +79,7 @@ class ObjetEngine : public ExerciseEngine {
   int confirmRecording(DriverRun& run);
   int choosePronounGap(DriverRun& run);
 
-  int groupMatch_ = 0, kindMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
+  int kindMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
 };
 
 // ----- Steps -----------------------------------------------------------------
@@ -83,39 +87,14 @@ class ObjetEngine : public ExerciseEngine {
 void ObjetEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = pronounMatch_ = placementMatch_ = 0;
-      break;
-    case 1: stepChooseAction(run); break;
+    case 0: stepShowSentence(run); break;
+    case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
     case 3: stepChooseKind(run); break;
     case 4: stepChoosePronoun(run); break;
     case 5: stepChoosePronounGap(run); break;
     case 6: stepValidate(run); break;
     default: st.DriverState = 0; break;
-  }
-}
-
-void ObjetEngine::stepChooseAction(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.menuResult = selectItem(program_, 4, 1, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
-}
-
-void ObjetEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
-  if (recording(program_)) {
-    if (AnswerKey* key = recordedKey()) {
-      key->groupStart = run.selection.start;
-      key->groupEnd = run.selection.end;
-    }
-  } else {
-    groupMatch_ = checkGroup(run.selection);
   }
 }
 
@@ -275,6 +254,13 @@ int ObjetEngine::answerResponse(DriverRun& run) {
 }
 
 // ----- Recording ------------------------------------------------------------------
+
+void ObjetEngine::recordGroup(const Selection& selection) {
+  if (AnswerKey* key = recordedKey()) {
+    key->groupStart = selection.start;
+    key->groupEnd = selection.end;
+  }
+}
 
 int ObjetEngine::confirmRecording(DriverRun& run) {
   showTeacherPrompt(program_, "Y a-t-il un mot à corriger ? (O/N)"_cp);

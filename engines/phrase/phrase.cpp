@@ -62,10 +62,6 @@ class PhraseEngine : public objet::ExerciseEngine {
     screen.setMonochromeRow(15, SchemeRow{ColourScheme{0x05, 0x70, 0x0A, 0x70, 0x70, 0x0A}});
   }
 
-  void beginRun(DriverRun&) override {
-    groupMatch_ = moveMatch_ = 0;
-    moveCount_ = 0;
-  }
   // The counters panel comes back on every new sentence.
   void startSentence(DriverRun&) override {
     moveCount_ = 0;
@@ -83,21 +79,24 @@ class PhraseEngine : public objet::ExerciseEngine {
     return done < 2 ? &current().answers[done] : nullptr;
   }
 
-  void stepChooseGroup(DriverRun& run);
   void stepMove(DriverRun& run);
-  void stepInBox(DriverRun& run, int box);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int dispatchAction(DriverRun& run, int position, int box) override;
+  void keepGroup(const DriverRun& run) override;
 
   int chooseMoveGap(DriverRun& run);
   void moveAgain(DriverRun& run);
   void deleteComplement(DriverRun& run);
-  int checkGroup(const Selection& selection);
+  int checkGroup(const Selection& selection) override;
   int checkMoveGap(int match, int gap);
   int answerResponse(DriverRun& run);
-  void recordGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
+  void clearStepVerdicts() override {
+    moveMatch_ = 0;
+    moveCount_ = 0;
+  }
   void recordMoveGap(int move, int gap);
 
-  int groupMatch_ = 0, moveMatch_ = 0;
+  int moveMatch_ = 0;
   uint8_t moveCount_ = 0;  // the moves already made on this attempt
   // Taken when the complement is coloured: its words, and the gaps' places
   // on the screen so that it can be framed again before a further move.
@@ -110,12 +109,7 @@ class PhraseEngine : public objet::ExerciseEngine {
 void PhraseEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      objet::showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = moveMatch_ = 0;
-      moveCount_ = 0;
-      break;
+    case 0: stepShowSentence(run); break;
     case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
     case 3: stepInBox(run, 2); break;
@@ -127,24 +121,10 @@ void PhraseEngine::step(DriverRun& run) {
   }
 }
 
-void PhraseEngine::stepInBox(DriverRun& run, int box) {
-  showBoxIfChanged(run, box);
-  run.menuResult = selectItem(program_, 4, box, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, box);
-}
-
-void PhraseEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = objet::chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
+// The group's words and the places of its gaps, to move it and frame it again.
+void PhraseEngine::keepGroup(const DriverRun& run) {
   groupGaps_ = objet::placeGaps(program_, run.displayForm);
   groupText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
-  if (recording(program_)) {
-    recordGroup(run.selection);
-  } else {
-    groupMatch_ = checkGroup(run.selection);
-  }
 }
 
 // A move: the action box stays as it is.

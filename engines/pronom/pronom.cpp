@@ -55,7 +55,6 @@ class PronomEngine : public objet::ExerciseEngine {
 
   const ActionBox& actionBox(int box, int) const override { return pronom::actionBox(box); }
 
-  void beginRun(DriverRun&) override { groupMatch_ = pronounMatch_ = placementMatch_ = 0; }
   void step(DriverRun& run) override;
   int showExplanations() override {
     pronom::showExplanations(program_);
@@ -71,26 +70,24 @@ class PronomEngine : public objet::ExerciseEngine {
     return done < 2 ? &current().answers[done] : nullptr;
   }
 
-  void stepChooseAction(DriverRun& run);
-  void stepChooseGroup(DriverRun& run);
-  void stepChooseKind(DriverRun& run);
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
-  void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int dispatchAction(DriverRun& run, int position, int box) override;
   int zeroItem(DriverRun& run);
   int reponseItem(DriverRun& run);
 
   int choosePronounGap(DriverRun& run);
-  void recordGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
   void recordPronoun(int position);
   void recordPronounGap(int gap);
-  int checkGroup(const Selection& selection);
+  int checkGroup(const Selection& selection) override;
   int checkPronoun(int match, int position);
   int checkPronounGap(int match, int gap);
   int answerResponse(DriverRun& run);
 
-  int groupMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
+  void clearStepVerdicts() override { pronounMatch_ = placementMatch_ = 0; }
+
+  int pronounMatch_ = 0, placementMatch_ = 0;
 };
 
 // ----- Steps -----------------------------------------------------------------
@@ -98,44 +95,15 @@ class PronomEngine : public objet::ExerciseEngine {
 void PronomEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      objet::showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = pronounMatch_ = placementMatch_ = 0;
-      break;
-    case 1: stepChooseAction(run); break;
+    case 0: stepShowSentence(run); break;
+    case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
-    case 3: stepChooseKind(run); break;
+    case 3: stepInBox(run, 2); break;  // "Pronominalisation" or "Phrase": nothing is stored as a kind
     case 4: stepChoosePronoun(run); break;
     case 5: stepChoosePronounGap(run); break;
-    case 6: stepValidate(run); break;
+    case 6: stepInBox(run, 4); break;
     default: st.DriverState = 0; break;
   }
-}
-
-void PronomEngine::stepChooseAction(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.menuResult = selectItem(program_, 4, 1, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
-}
-
-void PronomEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = objet::chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
-  if (recording(program_)) {
-    recordGroup(run.selection);
-  } else {
-    groupMatch_ = checkGroup(run.selection);
-  }
-}
-
-// Box 2: "Pronominalisation" or "Phrase" (nothing is stored as a kind).
-void PronomEngine::stepChooseKind(DriverRun& run) {
-  showBoxIfChanged(run, 2);
-  run.menuResult = selectItem(program_, 4, 2, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 2);
 }
 
 // Box 3 holds only the pronouns: every choice is one.
@@ -162,12 +130,6 @@ void PronomEngine::stepChoosePronounGap(DriverRun& run) {
   } else {
     placementMatch_ = checkPronounGap(pronounMatch_, program_.driver.chosenGap);
   }
-}
-
-void PronomEngine::stepValidate(DriverRun& run) {
-  showBoxIfChanged(run, 4);
-  run.menuResult = selectItem(program_, 4, 4, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 4);
 }
 
 int PronomEngine::dispatchAction(DriverRun& run, int position, int box) {

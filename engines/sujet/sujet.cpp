@@ -23,7 +23,6 @@ namespace exo::sujet {
 namespace {
 
 using objet::chooseGap;
-using objet::chooseGroup;
 using objet::showSentence;
 
 constexpr std::string_view kNumberQuestion = "Le sujet est-il pluriel ? (O/N)"_cp;
@@ -56,7 +55,6 @@ class SujetEngine : public objet::ExerciseEngine {
 
   const ActionBox& actionBox(int box, int) const override { return sujet::actionBox(box); }
 
-  void beginRun(DriverRun&) override { groupMatch_ = framingMatch_ = 0; }
   void step(DriverRun& run) override;
   int showExplanations() override { return sujet::showExplanations(program_); }
   int showWorkedAnswer(const std::string& displayForm) override;
@@ -72,22 +70,23 @@ class SujetEngine : public objet::ExerciseEngine {
     return frameSubject(displayForm, subject, group, gap, framingPlural_ != 0);
   }
 
-  void stepChooseAction(DriverRun& run);
-  void stepChooseGroup(DriverRun& run);
-  void stepChooseFraming(DriverRun& run);
   void stepChooseFramingGap(DriverRun& run);
-  void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int dispatchAction(DriverRun& run, int position, int box) override;
+  // The group's words, for the framed subject.
+  void keepGroup(const DriverRun& run) override {
+    subjectText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
+  }
 
   int chooseFramingGap(DriverRun& run);
-  int checkGroup(const Selection& selection);
+  int checkGroup(const Selection& selection) override;
   int checkFramingGap(int match, int gap);
   int answerResponse(DriverRun& run);
-  void recordGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
+  void clearStepVerdicts() override { framingMatch_ = 0; }
   void recordFramingGap(int gap);
   void confirmRecording();
 
-  int groupMatch_ = 0, framingMatch_ = 0;
+  int framingMatch_ = 0;
   std::string subjectText_;  // the words of the group coloured last
   // The number of the framed subject: 0 "c'est ", else "ce sont ". It lives
   // as long as the program, across sentences and runs.
@@ -99,43 +98,14 @@ class SujetEngine : public objet::ExerciseEngine {
 void SujetEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = framingMatch_ = 0;
-      break;
-    case 1: stepChooseAction(run); break;
+    case 0: stepShowSentence(run); break;
+    case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
-    case 3: stepChooseFraming(run); break;
+    case 3: stepInBox(run, 2); break;
     case 4: stepChooseFramingGap(run); break;
-    case 5: stepValidate(run); break;
+    case 5: stepInBox(run, 3); break;
     default: st.DriverState = 0; break;
   }
-}
-
-void SujetEngine::stepChooseAction(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.menuResult = selectItem(program_, 4, 1, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
-}
-
-void SujetEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
-  subjectText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
-  if (recording(program_)) {
-    recordGroup(run.selection);
-  } else {
-    groupMatch_ = checkGroup(run.selection);
-  }
-}
-
-void SujetEngine::stepChooseFraming(DriverRun& run) {
-  showBoxIfChanged(run, 2);
-  run.menuResult = selectItem(program_, 4, 2, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 2);
 }
 
 void SujetEngine::stepChooseFramingGap(DriverRun& run) {
@@ -148,12 +118,6 @@ void SujetEngine::stepChooseFramingGap(DriverRun& run) {
   } else {
     framingMatch_ = checkFramingGap(groupMatch_, program_.driver.chosenGap);
   }
-}
-
-void SujetEngine::stepValidate(DriverRun& run) {
-  showBoxIfChanged(run, 3);
-  run.menuResult = selectItem(program_, 4, 3, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 3);
 }
 
 // The key that dismissed a verdict is not looked at here: a worked answer
