@@ -2,8 +2,10 @@
 // gap cursor that they share as well: the program they run in, the
 // description of their program as data, the steps that every program has (the
 // sentence shown again, a choice in an action box, the group of words), the
-// verdicts of "0" and the said flags of a right "Réponse". Each engine adds
-// its own steps, checks, recording, texts and worked answer.
+// items of the first action box and of the validation box with those that
+// every box has, the verdicts of "0", the said flags of a right "Réponse" and
+// the worked answer after a wrong verdict. Each engine adds its own steps,
+// items, checks, recording, texts and worked answer.
 #pragma once
 
 #include <array>
@@ -27,12 +29,26 @@ struct VerdictNumbers {
   int alreadySaid;        // "Réponse juste," on a complement already answered
 };
 
+// Where the items common to the action boxes differ between the programs.
+struct StepDifferences {
+  // The key that dismissed the verdict of "0" or "Réponse" is the action's
+  // key: when it is the abort key nothing more is done, and a worked answer
+  // that follows does not replace it (exo-objet). Otherwise the steps after the
+  // verdict are done in any case, and a worked answer's last key is returned.
+  bool verdictKeyEndsAction = false;
+  // "Grammaire" returns the key that ended the explanations; exo-phrase's
+  // pages take that key for themselves (the abort key ends them only) and the
+  // item returns 0.
+  bool grammaireReturnsKey = true;
+};
+
 // A program as the common core sees it.
 struct EngineProfile {
   std::string_view programName;
   const RecordLayout& layout;
   std::array<std::string_view, 4> defaultExerciseNames;
   CoreDifferences differences;
+  StepDifferences steps;
   const EngineTexts& texts;
   VerdictNumbers messages;
   int endState;           // the driver state that ends an exercise
@@ -62,7 +78,15 @@ class ExerciseEngine : public Engine {
   // checked otherwise.
   void stepChooseGroup(DriverRun& run);
 
-  virtual int dispatchAction(DriverRun& run, int position, int box) = 0;
+  // The item chosen at a position of an action box; the key that ended it (0
+  // when it read none). The window it left open is closed.
+  int dispatchAction(DriverRun& run, int position, int box);
+  // An item of the engine's own boxes (any box but the first), past the
+  // three that every box has.
+  virtual int boxItem(DriverRun& run, int position, int box) = 0;
+  // The validation box's "Menu", "Réponse" and "Phrase" at positions 4 to 6.
+  int validationItem(DriverRun& run, int position);
+  virtual int reponseItem(DriverRun& run) = 0;
   // What the engine keeps of a group chosen (with another key than the abort key).
   virtual void keepGroup(const DriverRun&) {}
   virtual void recordGroup(const Selection& selection) = 0;
@@ -81,12 +105,20 @@ class ExerciseEngine : public Engine {
   // A right answer on complement 1 or 2: said already, or said now and
   // counted as done; the message to show.
   int sayComplement(DriverRun& run, int complement);
+  // After the verdict of "Réponse": back to state 0 and, when the answer was
+  // wrong, the worked answer if it is due; the key the action returns.
+  int afterResponse(DriverRun& run, int verdictKey, bool wrong);
 
   Program& program_;
   int groupMatch_ = 0;  // the verdict of the group step
 
  private:
   void clearAttempt();
+  int actionBoxItem(DriverRun& run, int position, int box);
+  int firstBoxItem(DriverRun& run, int position);
+  int zeroItem(DriverRun& run);
+  bool verdictEndsAction(int verdictKey) const;
+  int workedAnswerAfter(DriverRun& run, int verdictKey, bool wrong);
 
   const EngineProfile& profile_;
 };

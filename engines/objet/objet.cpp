@@ -29,6 +29,7 @@ const EngineProfile& profile() {
       .layout = kLayout,
       .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
       .differences = {},
+      .steps = {.verdictKeyEndsAction = true, .grammaireReturnsKey = true},
       .texts = texts(),
       .messages = {kOneComplement, kAnotherComplement, kRight, kAlreadySaid},
       .endState = 7,
@@ -67,7 +68,8 @@ class ObjetEngine : public ExerciseEngine {
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
   void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box) override;
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
 
   void recordGroup(const Selection& selection) override;
   int checkGroup(const Selection& selection) override;
@@ -160,48 +162,21 @@ void ObjetEngine::stepValidate(DriverRun& run) {
   run.stepResult = dispatchAction(run, run.menuResult, 4);
 }
 
-int ObjetEngine::dispatchAction(DriverRun& run, int position, int box) {
-  ProgramState& st = program_.state();
-  int code = 0;
-  if (position == 1) {
-    code = memoireItem(run);
-  } else if (position == 2) {
-    code = actionItem(run);
-  } else if (position == 3) {
-    code = grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case 4: menuItem(run); break;
-      case 5: st.DriverState = 2; break;
-      case 6: finItem(run); break;
-      case 7:
-        if (recording(program_)) {
-          zeroInRecording(run);
-        } else {
-          code = answerZero(run);
-          if (code != key::kAbort && st.loadSentence == 0 && workedAnswerDue(program_)) {
-            showWorkedAnswer(run.displayForm);
-          }
-        }
-        break;
-      default: break;
-    }
-  } else if (box == 2) {
-    if (position == 4 || position == 5) st.DriverState = 4;
-    if (position == 6) phraseItem(run);
-  } else if (box == 4) {
-    if (position == 4) menuItem(run);
-    if (position == 5) {
-      code = answerResponse(run);
-      if (code != key::kAbort) {
-        st.DriverState = 0;
-        if (placementMatch_ == 0 && workedAnswerDue(program_)) showWorkedAnswer(run.displayForm);
-      }
-    }
+// Box 2: "C.O.D." and "C.O.I." lead to the pronouns, "Phrase" back to the
+// sentence; box 4 validates. Box 3 has no item of its own here.
+int ObjetEngine::boxItem(DriverRun& run, int position, int box) {
+  if (box == 4) return validationItem(run, position);
+  if (box == 2) {
+    if (position == 4 || position == 5) program_.state().DriverState = 4;
     if (position == 6) phraseItem(run);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
+  return 0;
+}
+
+// A teacher's "Réponse" is confirmed in stepValidate and never comes here.
+int ObjetEngine::reponseItem(DriverRun& run) {
+  const int code = answerResponse(run);
+  return afterResponse(run, code, placementMatch_ == 0);
 }
 
 // ----- The pronoun's place ----------------------------------------------------

@@ -44,6 +44,7 @@ const objet::EngineProfile& profile() {
               .editorMovesCommaSpace = true,
               .reportResultsPrintFailure = true,
           },
+      .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = false},
       .texts = texts(),
       .messages = {kOneComplement, kAnotherComplement, kRight, kAlreadyFound},
       .endState = 8,
@@ -80,7 +81,8 @@ class PhraseEngine : public objet::ExerciseEngine {
   }
 
   void stepMove(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box) override;
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
   void keepGroup(const DriverRun& run) override;
 
   int chooseMoveGap(DriverRun& run);
@@ -150,32 +152,11 @@ void PhraseEngine::stepMove(DriverRun& run) {
   }
 }
 
-int PhraseEngine::dispatchAction(DriverRun& run, int position, int box) {
+// Box 2 starts the moves; box 3 moves again or deletes; box 4, after the last
+// move, deletes; box 5 validates.
+int PhraseEngine::boxItem(DriverRun& run, int position, int box) {
   ProgramState& st = program_.state();
-  int code = 0;
-  if (position == 1) {
-    code = memoireItem(run);
-  } else if (position == 2) {
-    code = actionItem(run);
-  } else if (position == 3) {
-    // The pages wait for their own keys: the abort key there ends them only.
-    grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case 4: menuItem(run); break;
-      case 5: st.DriverState = 2; break;
-      case 6: finItem(run); break;
-      case 7:
-        if (recording(program_)) {
-          zeroInRecording(run);
-        } else {
-          code = answerZero(run);
-          if (st.loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-        }
-        break;
-      default: break;
-    }
-  } else if (box == 2) {
+  if (box == 2) {
     if (position == 4) st.DriverState = 4;
     if (position == 5) phraseItem(run);
   } else if (box == 3) {
@@ -186,21 +167,20 @@ int PhraseEngine::dispatchAction(DriverRun& run, int position, int box) {
     if (position == 4) deleteComplement(run);
     if (position == 5) phraseItem(run);
   } else if (box == 5) {
-    if (position == 4) menuItem(run);
-    if (position == 5) {
-      if (recording(program_)) {
-        // The places were stored at each move.
-        countRecordedComplement(run);
-      } else {
-        code = answerResponse(run);
-        if (moveMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-      }
-      st.DriverState = 0;
-    }
-    if (position == 6) phraseItem(run);
+    return validationItem(run, position);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
+  return 0;
+}
+
+int PhraseEngine::reponseItem(DriverRun& run) {
+  if (recording(program_)) {
+    // The places were stored at each move.
+    countRecordedComplement(run);
+    program_.state().DriverState = 0;
+    return 0;
+  }
+  const int code = answerResponse(run);
+  return afterResponse(run, code, moveMatch_ == 0);
 }
 
 // ----- Moves and the deletion ------------------------------------------------

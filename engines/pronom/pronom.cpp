@@ -22,9 +22,7 @@ namespace {
 
 enum Message { kNoSubject = 1, kWrongPronoun, kMisplaced, kOneSubject, kAnotherSubject, kRight, kAlreadySaid };
 
-// Items of the action boxes, by position.
-enum Item { kMemoire = 1, kAction, kGrammaire, kMenu, kEmptyBox, kFin, kZero };
-enum ValidateItem { kValidateMenu = 4, kReponse, kValidatePhrase };
+// The items of box 2 after the three that every box has.
 enum KindItem { kPronominalisation = 4, kKindPhrase };
 
 const objet::EngineProfile& profile() {
@@ -41,6 +39,7 @@ const objet::EngineProfile& profile() {
               .editorMovesCommaSpace = true,
               .reportResultsPrintFailure = true,
           },
+      .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = true},
       .texts = texts(),
       .messages = {kOneSubject, kAnotherSubject, kRight, kAlreadySaid},
       .endState = 7,
@@ -72,9 +71,8 @@ class PronomEngine : public objet::ExerciseEngine {
 
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box) override;
-  int zeroItem(DriverRun& run);
-  int reponseItem(DriverRun& run);
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
 
   int choosePronounGap(DriverRun& run);
   void recordGroup(const Selection& selection) override;
@@ -132,62 +130,27 @@ void PronomEngine::stepChoosePronounGap(DriverRun& run) {
   }
 }
 
-int PronomEngine::dispatchAction(DriverRun& run, int position, int box) {
-  ProgramState& st = program_.state();
-  int code = 0;
-  if (position == kMemoire) {
-    code = memoireItem(run);
-  } else if (position == kAction) {
-    code = actionItem(run);
-  } else if (position == kGrammaire) {
-    code = grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case kMenu: menuItem(run); break;
-      case kEmptyBox: st.DriverState = 2; break;
-      case kFin: finItem(run); break;
-      case kZero: code = zeroItem(run); break;
-      default: break;
-    }
-  } else if (box == 2) {
-    if (position == kPronominalisation) st.DriverState = 4;
+// Box 2: "Pronominalisation" or "Phrase"; box 4 validates.
+int PronomEngine::boxItem(DriverRun& run, int position, int box) {
+  if (box == 4) return validationItem(run, position);
+  if (box == 2) {
+    if (position == kPronominalisation) program_.state().DriverState = 4;
     if (position == kKindPhrase) phraseItem(run);
-  } else if (box == 4) {
-    if (position == kValidateMenu) menuItem(run);
-    if (position == kReponse) code = reponseItem(run);
-    if (position == kValidatePhrase) phraseItem(run);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
-}
-
-// "0": in a recording run the sentence has no further subject; otherwise the
-// verdict, and after every third error the worked answer. The key that
-// dismissed the verdict goes on to the driver, or the worked answer's last key.
-int PronomEngine::zeroItem(DriverRun& run) {
-  if (recording(program_)) {
-    zeroInRecording(run);
-    return 0;
-  }
-  int code = answerZero(run);
-  if (program_.state().loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-  return code;
+  return 0;
 }
 
 // "Réponse": in a recording run the subject is recorded to its end and
-// counted; otherwise the verdict, and after every third error the worked answer.
+// counted; otherwise the verdict.
 int PronomEngine::reponseItem(DriverRun& run) {
-  ProgramState& st = program_.state();
   if (recording(program_)) {
     recordPronounGap(program_.driver.chosenGap);
     countRecordedComplement(run);
-    st.DriverState = 0;
+    program_.state().DriverState = 0;
     return 0;
   }
-  int code = answerResponse(run);
-  st.DriverState = 0;
-  if (placementMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-  return code;
+  const int code = answerResponse(run);
+  return afterResponse(run, code, placementMatch_ == 0);
 }
 
 // ----- The pronoun's place ----------------------------------------------------

@@ -41,6 +41,7 @@ const objet::EngineProfile& profile() {
               .editorMovesCommaSpace = false,
               .reportResultsPrintFailure = true,
           },
+      .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = true},
       .texts = texts(),
       .messages = {kOneSubject, kAnotherSubject, kRight, kAlreadySaid},
       .endState = 6,
@@ -71,7 +72,8 @@ class SujetEngine : public objet::ExerciseEngine {
   }
 
   void stepChooseFramingGap(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box) override;
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
   // The group's words, for the framed subject.
   void keepGroup(const DriverRun& run) override {
     subjectText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
@@ -120,52 +122,25 @@ void SujetEngine::stepChooseFramingGap(DriverRun& run) {
   }
 }
 
-// The key that dismissed a verdict is not looked at here: a worked answer
-// that is due follows it in any case, and the driver sees the last key read.
-int SujetEngine::dispatchAction(DriverRun& run, int position, int box) {
-  ProgramState& st = program_.state();
-  int code = 0;
-  if (position == 1) {
-    code = memoireItem(run);
-  } else if (position == 2) {
-    code = actionItem(run);
-  } else if (position == 3) {
-    code = grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case 4: menuItem(run); break;
-      case 5: st.DriverState = 2; break;
-      case 6: finItem(run); break;
-      case 7:
-        if (recording(program_)) {
-          zeroInRecording(run);
-        } else {
-          code = answerZero(run);
-          if (st.loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-        }
-        break;
-      default: break;
-    }
-  } else if (box == 2) {
-    if (position == 4) st.DriverState = 4;
+// Box 2: "C'est  ... qui ..." or "Phrase"; box 3 validates.
+int SujetEngine::boxItem(DriverRun& run, int position, int box) {
+  if (box == 3) return validationItem(run, position);
+  if (box == 2) {
+    if (position == 4) program_.state().DriverState = 4;
     if (position == 5) phraseItem(run);
-  } else if (box == 3) {
-    if (position == 4) menuItem(run);
-    if (position == 5) {
-      if (recording(program_)) {
-        confirmRecording();
-        countRecordedComplement(run);
-        st.DriverState = 0;
-      } else {
-        code = answerResponse(run);
-        st.DriverState = 0;
-        if (framingMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-      }
-    }
-    if (position == 6) phraseItem(run);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
+  return 0;
+}
+
+int SujetEngine::reponseItem(DriverRun& run) {
+  if (recording(program_)) {
+    confirmRecording();
+    countRecordedComplement(run);
+    program_.state().DriverState = 0;
+    return 0;
+  }
+  const int code = answerResponse(run);
+  return afterResponse(run, code, framingMatch_ == 0);
 }
 
 // ----- The framed subject's place ---------------------------------------------------
