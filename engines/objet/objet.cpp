@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
 #include "engines/objet/exercise_engine.h"
 #include "engines/objet/explanations.h"
 #include "engines/objet/gapcursor.h"
@@ -56,10 +57,7 @@ class ObjetEngine : public ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return keyToRecord(current().answers, program_.state().complementsDone); }
   std::optional<Correction> correctionOf(int complement) {
     return exo::correctionOf(program_.data.currentRecord(), complement);
   }
@@ -199,23 +197,18 @@ int ObjetEngine::choosePronounGap(DriverRun& run) {
 
 // ----- Checks -------------------------------------------------------------------
 
-int ObjetEngine::checkGroup(const Selection& selection) {
-  const SentenceRecord& r = current();
-  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) return 2;
-  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) return 1;
-  return 0;
-}
+int ObjetEngine::checkGroup(const Selection& selection) { return matchGroup(current().answers, selection); }
 
 int ObjetEngine::checkKind(int match, int kind) {
-  return (match == 1 || match == 2) && kind == current().answers[match - 1].complementKind ? match : 0;
+  return matchKey(current().answers, match, &AnswerKey::complementKind, kind);
 }
 
 int ObjetEngine::checkPronoun(int match, int position) {
-  return (match == 1 || match == 2) && position == current().answers[match - 1].pronounChoice ? match : 0;
+  return matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
 }
 
 int ObjetEngine::checkPronounGap(int match, int gap) {
-  return (match == 1 || match == 2) && gap == current().answers[match - 1].pronounGap ? match : 0;
+  return matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -230,12 +223,7 @@ int ObjetEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void ObjetEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void ObjetEngine::recordGroup(const Selection& selection) { recordGroupInto(recordedKey(), selection); }
 
 int ObjetEngine::confirmRecording(DriverRun& run) {
   showTeacherPrompt(program_, "Y a-t-il un mot à corriger ? (O/N)"_cp);

@@ -9,6 +9,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
 #include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/sentence.h"
@@ -75,10 +76,7 @@ class PhraseEngine : public objet::ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
 
   void stepMove(DriverRun& run);
   int boxItem(DriverRun& run, int position, int box) override;
@@ -228,13 +226,7 @@ void PhraseEngine::deleteComplement(DriverRun& run) {
 
 // ----- Checks -----------------------------------------------------------------
 
-int PhraseEngine::checkGroup(const Selection& selection) {
-  const SentenceRecord& r = current();
-  int match = 0;
-  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) match = 1;
-  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) match = 2;
-  return match;
-}
+int PhraseEngine::checkGroup(const Selection& selection) { return objet::matchGroup(current().answers, selection); }
 
 // The places are those up to the first empty entry.
 int PhraseEngine::checkMoveGap(int match, int gap) {
@@ -264,12 +256,7 @@ int PhraseEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void PhraseEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void PhraseEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
 
 void PhraseEngine::recordMoveGap(int move, int gap) {
   AnswerKey* key = recordedKey();

@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
 #include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/worked.h"
@@ -64,10 +65,7 @@ class PronomEngine : public objet::ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
 
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
@@ -168,12 +166,7 @@ int PronomEngine::choosePronounGap(DriverRun& run) {
 
 // ----- Recording ----------------------------------------------------------------
 
-void PronomEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void PronomEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
 
 void PronomEngine::recordPronoun(int position) {
   if (AnswerKey* key = recordedKey()) key->pronounChoice = static_cast<uint8_t>(position);
@@ -186,21 +179,15 @@ void PronomEngine::recordPronounGap(int gap) {
 // ----- Checks -------------------------------------------------------------------
 
 // The second subject is tested last and wins when both keys hold the group.
-int PronomEngine::checkGroup(const Selection& selection) {
-  const SentenceRecord& r = current();
-  int match = 0;
-  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) match = 1;
-  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) match = 2;
-  return match;
-}
+int PronomEngine::checkGroup(const Selection& selection) { return objet::matchGroup(current().answers, selection); }
 
 // A pronoun counts only for the subject whose group was found.
 int PronomEngine::checkPronoun(int match, int position) {
-  return (match == 1 || match == 2) && position == current().answers[match - 1].pronounChoice ? match : 0;
+  return objet::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
 }
 
 int PronomEngine::checkPronounGap(int match, int gap) {
-  return (match == 1 || match == 2) && gap == current().answers[match - 1].pronounGap ? match : 0;
+  return objet::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------

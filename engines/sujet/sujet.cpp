@@ -9,6 +9,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
 #include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/sentence.h"
@@ -63,10 +64,7 @@ class SujetEngine : public objet::ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
   std::string frame(std::string_view displayForm, std::string_view subject, Selection group, int gap) const {
     return frameSubject(displayForm, subject, group, gap, framingPlural_ != 0);
   }
@@ -160,22 +158,17 @@ int SujetEngine::chooseFramingGap(DriverRun& run) {
 
 // ----- Checks -------------------------------------------------------------------
 
+// The subject found is framed with the number recorded for it; after a wrong
+// group, with "c'est ".
 int SujetEngine::checkGroup(const Selection& selection) {
   const SentenceRecord& r = current();
-  int match = 0;
-  framingPlural_ = 0;
-  for (int k = 1; k <= 2; ++k) {
-    const AnswerKey& key = r.answers[k - 1];
-    if (selection.start == key.groupStart && selection.end == key.groupEnd) {
-      match = k;
-      framingPlural_ = key.subjectPlural;
-    }
-  }
+  const int match = objet::matchGroup(r.answers, selection);
+  framingPlural_ = match != 0 ? r.answers[match - 1].subjectPlural : 0;
   return match;
 }
 
 int SujetEngine::checkFramingGap(int match, int gap) {
-  return (match == 1 || match == 2) && gap == current().answers[match - 1].framingGap ? match : 0;
+  return objet::matchKey(current().answers, match, &AnswerKey::framingGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -199,12 +192,7 @@ int SujetEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void SujetEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void SujetEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
 
 void SujetEngine::recordFramingGap(int gap) {
   if (AnswerKey* key = recordedKey()) key->framingGap = static_cast<uint8_t>(gap);
