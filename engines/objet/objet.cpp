@@ -250,20 +250,14 @@ int ObjetEngine::confirmRecording(DriverRun& run) {
 // ----- Worked answer -----------------------------------------------------------------
 
 int ObjetEngine::showWorkedAnswer(const std::string& displayForm) {
-  showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int complements = program_.state().keyComplements;
-  if (complements == 0) showWorkedText(program_, 7, displayForm);
-  for (int k = 1; k <= complements; ++k) {
+  const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    showWorkedText(program_, 7, displayForm);
-    showWorkedText(program_, 15,
-                   pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
-                                 key.pronounChoice, key.pronounGap, correctionOf(k)));
-    readKey(program_);
-  }
-  return showWorkedClosing(program_, complements > 0 ? "0 : Il n'y a plus de groupe-complément."_cp
-                                                     : "0 : Il n'y a pas de groupe-complément."_cp);
+    showExpectedAnswer(program_, displayForm,
+                       pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
+                                     key.pronounChoice, key.pronounGap, correctionOf(k)));
+  };
+  return showWorkedComplements(program_, displayForm, pronominalised,
+                               {"0 : Il n'y a plus de groupe-complément."_cp, "0 : Il n'y a pas de groupe-complément."_cp});
 }
 
 }  // namespace

@@ -267,24 +267,19 @@ void PhraseEngine::recordMoveGap(int move, int gap) {
 
 // The sentence, then the complement moved to each recorded place, one key each.
 int PhraseEngine::showWorkedAnswer(const std::string& displayForm) {
-  objet::showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int complements = program_.state().keyComplements;
-  if (complements == 0) objet::showWorkedText(program_, 7, displayForm);
   const GapTable gaps = findGaps(displayForm);
-  for (int k = 1; k <= complements; ++k) {
+  const auto moved = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     const std::string text = groupText(displayForm, gaps, group);
     for (const uint8_t place : key.movePlaces) {
       if (place == kNoPlace) break;
-      objet::showWorkedText(program_, 7, displayForm);
-      objet::showWorkedText(program_, 15, moveComplement(displayForm, text, group, place));
-      readKey(program_);
+      objet::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
     }
-  }
-  return objet::showWorkedClosing(program_, complements > 0 ? "0 : Il n'y a plus de complément de phrase."_cp
-                                                            : "0 : Il n'y a pas de complément de phrase."_cp);
+  };
+  return objet::showWorkedComplements(
+      program_, displayForm, moved,
+      {"0 : Il n'y a plus de complément de phrase."_cp, "0 : Il n'y a pas de complément de phrase."_cp});
 }
 
 }  // namespace

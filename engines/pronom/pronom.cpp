@@ -201,19 +201,14 @@ int PronomEngine::answerResponse(DriverRun& run) {
 // ----- Worked answer -----------------------------------------------------------------
 
 int PronomEngine::showWorkedAnswer(const std::string& displayForm) {
-  objet::showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int subjects = program_.state().keyComplements;
-  if (subjects == 0) objet::showWorkedText(program_, 7, displayForm);
-  for (int k = 1; k <= subjects; ++k) {
+  const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    objet::showWorkedText(program_, 7, displayForm);
-    objet::showWorkedText(program_, 15, pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
-                                                             key.pronounChoice, key.pronounGap));
-    readKey(program_);
-  }
-  return objet::showWorkedClosing(program_, subjects > 0 ? "0 : Il n'y a plus de groupe-sujet."_cp
-                                                         : "0 : Il n'y a pas de groupe-sujet."_cp);
+    objet::showExpectedAnswer(program_, displayForm,
+                              pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
+                                                   key.pronounChoice, key.pronounGap));
+  };
+  return objet::showWorkedComplements(program_, displayForm, pronominalised,
+                                      {"0 : Il n'y a plus de groupe-sujet."_cp, "0 : Il n'y a pas de groupe-sujet."_cp});
 }
 
 }  // namespace

@@ -212,23 +212,18 @@ void SujetEngine::confirmRecording() {
 
 // ----- Worked answer -----------------------------------------------------------------
 
+// Each subject framed with its recorded number, which stays for the steps after.
 int SujetEngine::showWorkedAnswer(const std::string& displayForm) {
-  using objet::showWorkedText;
-  objet::showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int subjects = program_.state().keyComplements;
-  if (subjects == 0) showWorkedText(program_, 7, displayForm);
   const GapTable gaps = findGaps(displayForm);
-  for (int k = 1; k <= subjects; ++k) {
+  const auto framed = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     framingPlural_ = key.subjectPlural;
-    showWorkedText(program_, 7, displayForm);
-    showWorkedText(program_, 15, frame(displayForm, groupText(displayForm, gaps, group), group, key.framingGap));
-    readKey(program_);
-  }
-  return objet::showWorkedClosing(program_, subjects > 0 ? "0 : Il n'y a plus de groupe-sujet."_cp
-                                                         : "0 : Il n'y a pas de groupe-sujet."_cp);
+    objet::showExpectedAnswer(program_, displayForm,
+                              frame(displayForm, groupText(displayForm, gaps, group), group, key.framingGap));
+  };
+  return objet::showWorkedComplements(program_, displayForm, framed,
+                                      {"0 : Il n'y a plus de groupe-sujet."_cp, "0 : Il n'y a pas de groupe-sujet."_cp});
 }
 
 }  // namespace
