@@ -1,11 +1,10 @@
-// What the four engines have in common, next to the sentence frame and the
-// gap cursor that they share as well: the program they run in, the
-// description of their program as data, the steps that every program has (the
-// sentence shown again, a choice in an action box, the group of words), the
-// items of the first action box and of the validation box with those that
-// every box has, the verdicts of "0", the said flags of a right "Réponse" and
-// the worked answer after a wrong verdict. Each engine adds its own steps,
-// items, checks, recording, texts and worked answer.
+// The base of the four engines. A program is described as data (its
+// profile); the steps, items and verdicts that the programs share are here:
+// the sentence shown again, a choice in an action box, the group of words,
+// the three items of every box, the first box, the validation box, the
+// verdict of "0", the said flags and the worked answer after a wrong verdict.
+// The few points where they differ are declared in StepDifferences. Each
+// engine adds its own steps, boxes, checks, recording, texts and worked answer.
 #pragma once
 
 #include <array>
@@ -86,6 +85,8 @@ class ExerciseEngine : public Engine {
   virtual int boxItem(DriverRun& run, int position, int box) = 0;
   // The validation box's "Menu", "Réponse" and "Phrase" at positions 4 to 6.
   int validationItem(DriverRun& run, int position);
+  // "Réponse": the engine's recording in a teacher's run, else its verdict
+  // (answerResponse) followed by afterResponse.
   virtual int reponseItem(DriverRun& run) = 0;
   // What the engine keeps of a group chosen (with another key than the abort key).
   virtual void keepGroup(const DriverRun&) {}

@@ -24,6 +24,9 @@ namespace {
 enum Message { kNoGroup = 1, kWrongPronoun, kMisplaced, kOneComplement, kAnotherComplement, kRight, kAlreadySaid,
                kWrongKind = 9 };
 
+constexpr WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-complément."_cp,
+                                       "0 : Il n'y a pas de groupe-complément."_cp};
+
 const EngineProfile& profile() {
   static const EngineProfile kProfile{
       .programName = "exo-objet",
@@ -256,8 +259,7 @@ int ObjetEngine::showWorkedAnswer(const std::string& displayForm) {
                        pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
                                      key.pronounChoice, key.pronounGap, correctionOf(k)));
   };
-  return showWorkedComplements(program_, displayForm, pronominalised,
-                               {"0 : Il n'y a plus de groupe-complément."_cp, "0 : Il n'y a pas de groupe-complément."_cp});
+  return showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }
 
 }  // namespace

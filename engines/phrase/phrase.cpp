@@ -31,6 +31,9 @@ constexpr int kMovesRefused = 5;
 // Moves of one attempt: the first and at most three more.
 constexpr int kLastMove = 3;
 
+constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de complément de phrase."_cp,
+                                              "0 : Il n'y a pas de complément de phrase."_cp};
+
 const objet::EngineProfile& profile() {
   static const objet::EngineProfile kProfile{
       .programName = "exo-phrase",
@@ -277,9 +280,7 @@ int PhraseEngine::showWorkedAnswer(const std::string& displayForm) {
       objet::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
     }
   };
-  return objet::showWorkedComplements(
-      program_, displayForm, moved,
-      {"0 : Il n'y a plus de complément de phrase."_cp, "0 : Il n'y a pas de complément de phrase."_cp});
+  return objet::showWorkedComplements(program_, displayForm, moved, kWorkedClosing);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "core/cp437.h"
 #include "core/driver.h"
 #include "core/keys.h"
-#include "core/painters.h"
 #include "core/program.h"
 #include "engines/objet/answer_keys.h"
 #include "engines/objet/exercise_engine.h"
@@ -25,6 +24,9 @@ enum Message { kNoSubject = 1, kWrongPronoun, kMisplaced, kOneSubject, kAnotherS
 
 // The items of box 2 after the three that every box has.
 enum KindItem { kPronominalisation = 4, kKindPhrase };
+
+constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
+                                              "0 : Il n'y a pas de groupe-sujet."_cp};
 
 const objet::EngineProfile& profile() {
   static const objet::EngineProfile kProfile{
@@ -207,8 +209,7 @@ int PronomEngine::showWorkedAnswer(const std::string& displayForm) {
                               pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
                                                    key.pronounChoice, key.pronounGap));
   };
-  return objet::showWorkedComplements(program_, displayForm, pronominalised,
-                                      {"0 : Il n'y a plus de groupe-sujet."_cp, "0 : Il n'y a pas de groupe-sujet."_cp});
+  return objet::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }
 
 }  // namespace

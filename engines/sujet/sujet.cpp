@@ -7,7 +7,6 @@
 #include "core/cp437.h"
 #include "core/driver.h"
 #include "core/keys.h"
-#include "core/painters.h"
 #include "core/program.h"
 #include "engines/objet/answer_keys.h"
 #include "engines/objet/exercise_engine.h"
@@ -27,6 +26,8 @@ using objet::chooseGap;
 using objet::showSentence;
 
 constexpr std::string_view kNumberQuestion = "Le sujet est-il pluriel ? (O/N)"_cp;
+constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
+                                              "0 : Il n'y a pas de groupe-sujet."_cp};
 
 const objet::EngineProfile& profile() {
   static const objet::EngineProfile kProfile{
@@ -222,8 +223,7 @@ int SujetEngine::showWorkedAnswer(const std::string& displayForm) {
     objet::showExpectedAnswer(program_, displayForm,
                               frame(displayForm, groupText(displayForm, gaps, group), group, key.framingGap));
   };
-  return objet::showWorkedComplements(program_, displayForm, framed,
-                                      {"0 : Il n'y a plus de groupe-sujet."_cp, "0 : Il n'y a pas de groupe-sujet."_cp});
+  return objet::showWorkedComplements(program_, displayForm, framed, kWorkedClosing);
 }
 
 }  // namespace
