@@ -75,6 +75,19 @@ void runSteps(DriverRun& run) {
   }
 }
 
+// "Menu" and "Fin": refused in a recording run (message box 3, false);
+// otherwise the exercise is written into the pupil's row as not finished.
+bool leaveExercise(DriverRun& run) {
+  Program& program = run.program;
+  if (recording(program)) {
+    messageBox(program, 3);
+    return false;
+  }
+  const ProgramState& st = program.state();
+  program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, false);
+  return true;
+}
+
 }  // namespace
 
 bool recording(const Program& program) { return program.data.state.inputMode == kTeacher; }
@@ -151,23 +164,12 @@ int grammaireItem(DriverRun& run) {
 
 void menuItem(DriverRun& run) {
   Program& program = run.program;
-  ProgramState& st = program.state();
-  if (recording(program)) {
-    messageBox(program, 3);
-    return;
-  }
-  program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, false);
-  st.DriverState = static_cast<uint8_t>(program.engine().endState());
+  if (leaveExercise(run)) program.state().DriverState = static_cast<uint8_t>(program.engine().endState());
 }
 
 void finItem(DriverRun& run) {
-  Program& program = run.program;
-  ProgramState& st = program.state();
-  if (recording(program)) {
-    messageBox(program, 3);
-    return;
-  }
-  program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, false);
+  ProgramState& st = run.program.state();
+  if (!leaveExercise(run)) return;
   st.DriverState = 0;
   st.driverExit = 2;
 }

@@ -227,6 +227,31 @@ TEST(ObjetVerdicts, TheWorkedAnswerFollowsEveryThirdError) {
   EXPECT_EQ(s.program.state().sentenceErrors, 6u);
 }
 
+// The abort key that dismisses the verdict of "0" or "Réponse" ends the run at
+// once, even when the third error has made the worked answer due.
+TEST(ObjetVerdicts, TheAbortKeyOnAVerdictEndsTheRunBeforeTheWorkedAnswer) {
+  for (const bool zero : {true, false}) {
+    SCOPED_TRACE(zero ? "0" : "Réponse");
+    ObjetSession s;
+    s.startExercise("Paul");
+    for (int error = 1; error <= 3; ++error) {
+      if (zero) {
+        s.zero();
+      } else {
+        attempt(s, {4, 5, 4, 7, 1});
+      }
+      if (error < 3) s.anyKey();
+    }
+    s.abortKey();
+    EXPECT_SCREEN(s, "Veuillez écrire votre prénom"_cp);
+    s.type("FIN");
+    s.enter();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    EXPECT_EQ(s.platform.bells(), 1);
+    EXPECT_FALSE(s.row(0).inUse());
+  }
+}
+
 TEST(ObjetLeaving, MenuFinAndTheAbortKeyWriteTheRow) {
   ObjetSession s;
   s.startExercise("Paul");

@@ -3,22 +3,15 @@
 #include "engines/objet/explanations.h"
 
 #include "core/cp437.h"
-#include "core/keys.h"
-#include "core/program.h"
+#include "engines/objet/explanation_pages.h"
 
 namespace exo::objet {
 
 namespace {
 
-enum Attr : uint8_t { Plain, Box, High, HighFrame };
+using enum ExplanationAttr;
 
-struct Item {
-  uint8_t row, column;
-  Attr attr;
-  std::string_view text;
-};
-
-constexpr Item kItems[53] = {
+constexpr ExplanationItem kItems[53] = {
     {},
     // Page 1
     {2, 2, Plain, "┌──────────────────────────────────────────┐"_cp},
@@ -77,42 +70,14 @@ constexpr Item kItems[53] = {
     {16, 7, Box, "└────┘  └────┘  └─────┘  └────┘  └────┘ "_cp},
 };
 
-struct Page {
-  int firstItem, lastItem;
-  int left, top, width, height;
-};
-constexpr Page kPages[3] = {
-    {1, 9, 16, 7, 48, 11},
-    {10, 32, 8, 1, 63, 23},
-    {33, 52, 11, 3, 56, 18},
+constexpr ExplanationPage kPages[3] = {
+    {16, 7, 48, 11, itemRange(kItems, 1, 9)},
+    {8, 1, 63, 23, itemRange(kItems, 10, 32)},
+    {11, 3, 56, 18, itemRange(kItems, 33, 52)},
 };
 
 }  // namespace
 
-uint8_t schemeAttr(const ColourScheme& scheme, int attr) {
-  switch (attr) {
-    case Plain: return scheme.plainAttr;
-    case Box: return scheme.boxAttr;
-    case High: return scheme.highlightAttr;
-    default: return scheme.highlightFrameAttr;
-  }
-}
-
-int showExplanations(Program& program) {
-  Screen& s = program.screen;
-  s.selectScheme(11);
-  int code = 0;
-  for (const Page& page : kPages) {
-    s.closeCurrentWindow();
-    s.currentWindow = s.openWindow(page.left, page.top, page.width, page.height, s.scheme.boxAttr, s.scheme.frameAttr);
-    for (int i = page.firstItem; i <= page.lastItem; ++i) {
-      const Item& item = kItems[i];
-      s.windowText(s.currentWindow, item.column, item.row, item.text, schemeAttr(s.scheme, item.attr), 0);
-    }
-    code = readKey(program);
-    if (code == key::kAbort) break;
-  }
-  return code;
-}
+int showExplanations(Program& program) { return showExplanationPages(program, kPages); }
 
 }  // namespace exo::objet

@@ -8,6 +8,8 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/explanations.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/records.h"
@@ -22,24 +24,35 @@ namespace {
 enum Message { kNoGroup = 1, kWrongPronoun, kMisplaced, kOneComplement, kAnotherComplement, kRight, kAlreadySaid,
                kWrongKind = 9 };
 
-class ObjetEngine : public Engine {
+constexpr WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-complément."_cp,
+                                       "0 : Il n'y a pas de groupe-complément."_cp};
+
+const EngineProfile& profile() {
+  static const EngineProfile kProfile{
+      .programName = "exo-objet",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
+      .differences = {},
+      .steps = {.verdictKeyEndsAction = true, .grammaireReturnsKey = true},
+      .texts = texts(),
+      .messages = {kOneComplement, kAnotherComplement, kRight, kAlreadySaid},
+      .endState = 7,
+      .sentenceRowOffset = 0,
+  };
+  return kProfile;
+}
+
+class ObjetEngine : public ExerciseEngine {
  public:
-  explicit ObjetEngine(Program& program) : program_(program) {}
+  explicit ObjetEngine(Program& program) : ExerciseEngine(program, profile()) {}
 
-  std::string_view programName() const override { return "exo-objet"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{};
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return objet::texts(); }
   const ActionBox& actionBox(int box, int variant) const override { return objet::actionBox(box, variant); }
-  int endState() const override { return 7; }
 
-  void beginRun(DriverRun&) override { groupMatch_ = kindMatch_ = pronounMatch_ = placementMatch_ = 0; }
+  // The kind's verdict is forgotten only by a new run, not at state 0.
+  void beginRun(DriverRun& run) override {
+    ExerciseEngine::beginRun(run);
+    kindMatch_ = 0;
+  }
   void step(DriverRun& run) override;
   int showExplanations() override { return objet::showExplanations(program_); }
   int showWorkedAnswer(const std::string& displayForm) override;
@@ -47,34 +60,29 @@ class ObjetEngine : public Engine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return keyToRecord(current().answers, program_.state().complementsDone); }
   std::optional<Correction> correctionOf(int complement) {
     return exo::correctionOf(program_.data.currentRecord(), complement);
   }
 
-  void stepChooseAction(DriverRun& run);
-  void stepChooseGroup(DriverRun& run);
   void stepChooseKind(DriverRun& run);
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
   void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
 
-  int checkGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
+  int checkGroup(const Selection& selection) override;
+  void clearStepVerdicts() override { pronounMatch_ = placementMatch_ = 0; }
   int checkKind(int match, int kind);
   int checkPronoun(int match, int position);
   int checkPronounGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
   int confirmRecording(DriverRun& run);
   int choosePronounGap(DriverRun& run);
 
-  Program& program_;
-  int groupMatch_ = 0, kindMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
+  int kindMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
 };
 
 // ----- Steps -----------------------------------------------------------------
@@ -82,39 +90,14 @@ class ObjetEngine : public Engine {
 void ObjetEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = pronounMatch_ = placementMatch_ = 0;
-      break;
-    case 1: stepChooseAction(run); break;
+    case 0: stepShowSentence(run); break;
+    case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
     case 3: stepChooseKind(run); break;
     case 4: stepChoosePronoun(run); break;
     case 5: stepChoosePronounGap(run); break;
     case 6: stepValidate(run); break;
     default: st.DriverState = 0; break;
-  }
-}
-
-void ObjetEngine::stepChooseAction(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.menuResult = selectItem(program_, 4, 1, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
-}
-
-void ObjetEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
-  if (recording(program_)) {
-    if (AnswerKey* key = recordedKey()) {
-      key->groupStart = run.selection.start;
-      key->groupEnd = run.selection.end;
-    }
-  } else {
-    groupMatch_ = checkGroup(run.selection);
   }
 }
 
@@ -180,48 +163,21 @@ void ObjetEngine::stepValidate(DriverRun& run) {
   run.stepResult = dispatchAction(run, run.menuResult, 4);
 }
 
-int ObjetEngine::dispatchAction(DriverRun& run, int position, int box) {
-  ProgramState& st = program_.state();
-  int code = 0;
-  if (position == 1) {
-    code = memoireItem(run);
-  } else if (position == 2) {
-    code = actionItem(run);
-  } else if (position == 3) {
-    code = grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case 4: menuItem(run); break;
-      case 5: st.DriverState = 2; break;
-      case 6: finItem(run); break;
-      case 7:
-        if (recording(program_)) {
-          zeroInRecording(run);
-        } else {
-          code = answerZero(run);
-          if (code != key::kAbort && st.loadSentence == 0 && workedAnswerDue(program_)) {
-            showWorkedAnswer(run.displayForm);
-          }
-        }
-        break;
-      default: break;
-    }
-  } else if (box == 2) {
-    if (position == 4 || position == 5) st.DriverState = 4;
-    if (position == 6) phraseItem(run);
-  } else if (box == 4) {
-    if (position == 4) menuItem(run);
-    if (position == 5) {
-      code = answerResponse(run);
-      if (code != key::kAbort) {
-        st.DriverState = 0;
-        if (placementMatch_ == 0 && workedAnswerDue(program_)) showWorkedAnswer(run.displayForm);
-      }
-    }
+// Box 2: "C.O.D." and "C.O.I." lead to the pronouns, "Phrase" back to the
+// sentence; box 4 validates. Box 3 has no item of its own here.
+int ObjetEngine::boxItem(DriverRun& run, int position, int box) {
+  if (box == 4) return validationItem(run, position);
+  if (box == 2) {
+    if (position == 4 || position == 5) program_.state().DriverState = 4;
     if (position == 6) phraseItem(run);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
+  return 0;
+}
+
+// A teacher's "Réponse" is confirmed in stepValidate and never comes here.
+int ObjetEngine::reponseItem(DriverRun& run) {
+  const int code = answerResponse(run);
+  return afterResponse(run, code, placementMatch_ == 0);
 }
 
 // ----- The pronoun's place ----------------------------------------------------
@@ -244,55 +200,33 @@ int ObjetEngine::choosePronounGap(DriverRun& run) {
 
 // ----- Checks -------------------------------------------------------------------
 
-int ObjetEngine::checkGroup(const Selection& selection) {
-  const SentenceRecord& r = current();
-  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) return 2;
-  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) return 1;
-  return 0;
-}
+int ObjetEngine::checkGroup(const Selection& selection) { return matchGroup(current().answers, selection); }
 
 int ObjetEngine::checkKind(int match, int kind) {
-  return (match == 1 || match == 2) && kind == current().answers[match - 1].complementKind ? match : 0;
+  return matchKey(current().answers, match, &AnswerKey::complementKind, kind);
 }
 
 int ObjetEngine::checkPronoun(int match, int position) {
-  return (match == 1 || match == 2) && position == current().answers[match - 1].pronounChoice ? match : 0;
+  return matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
 }
 
 int ObjetEngine::checkPronounGap(int match, int gap) {
-  return (match == 1 || match == 2) && gap == current().answers[match - 1].pronounGap ? match : 0;
+  return matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
-
-int ObjetEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int ObjetEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneComplement, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherComplement, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
 
 int ObjetEngine::answerResponse(DriverRun& run) {
   if (groupMatch_ == 0) return verdict(kNoGroup, true);
   if (kindMatch_ == 0) return verdict(kWrongKind, true);
   if (pronounMatch_ == 0) return verdict(kWrongPronoun, true);
   if (placementMatch_ == 0) return verdict(kMisplaced, true);
-  bool& said = run.said[placementMatch_ - 1];
-  if (said) return verdict(kAlreadySaid, false);
-  said = true;
-  ++program_.state().complementsDone;
-  return verdict(kRight, false);
+  return verdict(sayComplement(run, placementMatch_), false);
 }
 
 // ----- Recording ------------------------------------------------------------------
+
+void ObjetEngine::recordGroup(const Selection& selection) { recordGroupInto(recordedKey(), selection); }
 
 int ObjetEngine::confirmRecording(DriverRun& run) {
   showTeacherPrompt(program_, "Y a-t-il un mot à corriger ? (O/N)"_cp);
@@ -319,20 +253,13 @@ int ObjetEngine::confirmRecording(DriverRun& run) {
 // ----- Worked answer -----------------------------------------------------------------
 
 int ObjetEngine::showWorkedAnswer(const std::string& displayForm) {
-  showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int complements = program_.state().keyComplements;
-  if (complements == 0) showWorkedText(program_, 7, displayForm);
-  for (int k = 1; k <= complements; ++k) {
+  const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    showWorkedText(program_, 7, displayForm);
-    showWorkedText(program_, 15,
-                   pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
-                                 key.pronounChoice, key.pronounGap, correctionOf(k)));
-    readKey(program_);
-  }
-  return showWorkedClosing(program_, complements > 0 ? "0 : Il n'y a plus de groupe-complément."_cp
-                                                     : "0 : Il n'y a pas de groupe-complément."_cp);
+    showExpectedAnswer(program_, displayForm,
+                       pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
+                                     key.pronounChoice, key.pronounGap, correctionOf(k)));
+  };
+  return showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ void blank(Program& program, int row) {
   s.windowText(s.currentWindow, 1, row, "", s.scheme.boxAttr, 1);
 }
 
-}  // namespace
-
+// The window with its "Exemple" and "Réponse attendue :" boxes.
 void showWorkedAnswerFrame(Program& program) {
   Screen& s = program.screen;
   s.selectScheme(15);
@@ -41,6 +40,8 @@ void showWorkedAnswerFrame(Program& program) {
   line(program, 13, 2, "└────────────────────┘"_cp, title);
 }
 
+// A sentence from window line 7 (the sentence) or 15 (an answer), wrapped,
+// its first letter as a capital; the lines below that line are blanked first.
 void showWorkedText(Program& program, int row, std::string_view displayForm) {
   Screen& s = program.screen;
   std::vector<std::string> lines = wrapLines(displayForm);
@@ -51,11 +52,30 @@ void showWorkedText(Program& program, int row, std::string_view displayForm) {
   }
 }
 
+// The closing line at line 15; the key read after it.
 int showWorkedClosing(Program& program, std::string_view closingLine) {
   Screen& s = program.screen;
   for (int r = 15; r < 18; ++r) blank(program, r);
   line(program, 15, 3, closingLine, s.scheme.highlightAttr);
   return readKey(program);
+}
+
+}  // namespace
+
+int showWorkedComplements(Program& program, std::string_view displayForm,
+                          const std::function<void(int complement)>& showComplement, const WorkedClosing& closing) {
+  showWorkedAnswerFrame(program);
+  program.data.countComplements();
+  const int complements = program.state().keyComplements;
+  if (complements == 0) showWorkedText(program, 7, displayForm);
+  for (int k = 1; k <= complements; ++k) showComplement(k);
+  return showWorkedClosing(program, complements > 0 ? closing.afterComplements : closing.withoutComplement);
+}
+
+void showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer) {
+  showWorkedText(program, 7, displayForm);
+  showWorkedText(program, 15, answer);
+  readKey(program);
 }
 
 }  // namespace exo::objet

@@ -2,6 +2,7 @@
 // and as the worked example: the sentence, then each expected answer.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace exo {
@@ -10,12 +11,21 @@ class Program;
 
 namespace exo::objet {
 
-// Draws the window with its "Exemple" and "Réponse attendue :" boxes.
-void showWorkedAnswerFrame(Program& program);
-// A sentence from window line 7 (the sentence) or 15 (an answer), wrapped,
-// its first letter as a capital; the lines below that line are blanked first.
-void showWorkedText(Program& program, int line, std::string_view displayForm);
-// The closing line "0 : ..." at line 15; the key read after it.
-int showWorkedClosing(Program& program, std::string_view closingLine);
+// The closing line "0 : ...": after the complements of the key, and for a
+// sentence that has none.
+struct WorkedClosing {
+  std::string_view afterComplements;
+  std::string_view withoutComplement;
+};
+
+// The window with its "Exemple" and "Réponse attendue :" boxes; the sentence
+// alone when the sentence's AnswerKey holds no complement, else each
+// complement (1, then 2) shown by showComplement; then the closing line. The
+// key read after it.
+int showWorkedComplements(Program& program, std::string_view displayForm,
+                          const std::function<void(int complement)>& showComplement, const WorkedClosing& closing);
+// The sentence from window line 7 and an expected answer from line 15, each
+// wrapped with its first letter as a capital; then a key is read.
+void showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer);
 
 }  // namespace exo::objet

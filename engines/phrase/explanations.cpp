@@ -3,24 +3,17 @@
 #include "engines/phrase/explanations.h"
 
 #include "core/cp437.h"
-#include "core/keys.h"
-#include "core/program.h"
-#include "engines/objet/explanations.h"
+#include "engines/objet/explanation_pages.h"
 
 namespace exo::phrase {
 
 namespace {
 
-// The attributes of the current scheme, as objet::schemeAttr names them.
-enum Attr : uint8_t { Plain, Box, High, HighFrame };
+using objet::ExplanationItem;
+using objet::ExplanationPage;
+using enum objet::ExplanationAttr;
 
-struct Item {
-  uint8_t row, column;
-  Attr attr;
-  std::string_view text;
-};
-
-constexpr Item kItems[41] = {
+constexpr ExplanationItem kItems[41] = {
     {},
     // Page 1: the sentence complement and its two operations
     {1, 2, Plain, "┌───────────────────────────────────────┐"_cp},
@@ -67,33 +60,14 @@ constexpr Item kItems[41] = {
     {6, 3, Plain, "    Le chat lape son lait. "_cp},
 };
 
-struct Page {
-  int firstItem, lastItem;
-  int left, top, width, height;
-};
-constexpr Page kPages[3] = {
-    {1, 15, 16, 3, 46, 17},
-    {16, 35, 16, 2, 48, 21},
-    {36, 40, 22, 8, 36, 10},
+constexpr ExplanationPage kPages[3] = {
+    {16, 3, 46, 17, objet::itemRange(kItems, 1, 15)},
+    {16, 2, 48, 21, objet::itemRange(kItems, 16, 35)},
+    {22, 8, 36, 10, objet::itemRange(kItems, 36, 40)},
 };
 
 }  // namespace
 
-int showExplanations(Program& program) {
-  Screen& s = program.screen;
-  s.selectScheme(11);
-  int code = 0;
-  for (const Page& page : kPages) {
-    s.closeCurrentWindow();
-    s.currentWindow = s.openWindow(page.left, page.top, page.width, page.height, s.scheme.boxAttr, s.scheme.frameAttr);
-    for (int i = page.firstItem; i <= page.lastItem; ++i) {
-      const Item& item = kItems[i];
-      s.windowText(s.currentWindow, item.column, item.row, item.text, objet::schemeAttr(s.scheme, item.attr), 0);
-    }
-    code = readKey(program);
-    if (code == key::kAbort) break;
-  }
-  return code;
-}
+int showExplanations(Program& program) { return objet::showExplanationPages(program, kPages); }
 
 }  // namespace exo::phrase

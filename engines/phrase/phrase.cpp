@@ -9,6 +9,8 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/sentence.h"
 #include "engines/objet/worked.h"
@@ -29,39 +31,42 @@ constexpr int kMovesRefused = 5;
 // Moves of one attempt: the first and at most three more.
 constexpr int kLastMove = 3;
 
-class PhraseEngine : public Engine {
- public:
-  explicit PhraseEngine(Program& program) : program_(program) {}
+constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de complément de phrase."_cp,
+                                              "0 : Il n'y a pas de complément de phrase."_cp};
 
-  std::string_view programName() const override { return "exo-phrase"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{
-        .ctrlBAborts = true,
-        .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
-        .menuVariants = false,
-        .keyAfterExplanations = false,  // the pages wait for their own keys
-        .editorMovesCommaSpace = true,
-        .reportResultsPrintFailure = true,
-    };
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return phrase::texts(); }
+const objet::EngineProfile& profile() {
+  static const objet::EngineProfile kProfile{
+      .programName = "exo-phrase",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"},
+      .differences =
+          {
+              .ctrlBAborts = true,
+              .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
+              .menuVariants = false,
+              .keyAfterExplanations = false,  // the pages wait for their own keys
+              .editorMovesCommaSpace = true,
+              .reportResultsPrintFailure = true,
+          },
+      .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = false},
+      .texts = texts(),
+      .messages = {kOneComplement, kAnotherComplement, kRight, kAlreadyFound},
+      .endState = 8,
+      .sentenceRowOffset = 1,
+  };
+  return kProfile;
+}
+
+class PhraseEngine : public objet::ExerciseEngine {
+ public:
+  explicit PhraseEngine(Program& program) : ExerciseEngine(program, profile()) {}
+
   const ActionBox& actionBox(int box, int) const override { return phrase::actionBox(box); }
-  int sentenceRowOffset() const override { return 1; }
-  int endState() const override { return 8; }
   void adjustSchemes(Screen& screen) const override {
     screen.setMonochromeRow(13, SchemeRow{ColourScheme{0x0A, 0x70, 0x70, 0x00, 0x0A, 0x07}});
     screen.setMonochromeRow(15, SchemeRow{ColourScheme{0x05, 0x70, 0x0A, 0x70, 0x70, 0x0A}});
   }
 
-  void beginRun(DriverRun&) override {
-    groupMatch_ = moveMatch_ = 0;
-    moveCount_ = 0;
-  }
   // The counters panel comes back on every new sentence.
   void startSentence(DriverRun&) override {
     moveCount_ = 0;
@@ -74,29 +79,27 @@ class PhraseEngine : public Engine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
 
-  void stepChooseGroup(DriverRun& run);
   void stepMove(DriverRun& run);
-  void stepInBox(DriverRun& run, int box);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
+  void keepGroup(const DriverRun& run) override;
 
   int chooseMoveGap(DriverRun& run);
   void moveAgain(DriverRun& run);
   void deleteComplement(DriverRun& run);
-  int checkGroup(const Selection& selection);
+  int checkGroup(const Selection& selection) override;
   int checkMoveGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
-  void recordGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
+  void clearStepVerdicts() override {
+    moveMatch_ = 0;
+    moveCount_ = 0;
+  }
   void recordMoveGap(int move, int gap);
 
-  Program& program_;
-  int groupMatch_ = 0, moveMatch_ = 0;
+  int moveMatch_ = 0;
   uint8_t moveCount_ = 0;  // the moves already made on this attempt
   // Taken when the complement is coloured: its words, and the gaps' places
   // on the screen so that it can be framed again before a further move.
@@ -109,12 +112,7 @@ class PhraseEngine : public Engine {
 void PhraseEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      objet::showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = moveMatch_ = 0;
-      moveCount_ = 0;
-      break;
+    case 0: stepShowSentence(run); break;
     case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
     case 3: stepInBox(run, 2); break;
@@ -126,24 +124,10 @@ void PhraseEngine::step(DriverRun& run) {
   }
 }
 
-void PhraseEngine::stepInBox(DriverRun& run, int box) {
-  showBoxIfChanged(run, box);
-  run.menuResult = selectItem(program_, 4, box, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, box);
-}
-
-void PhraseEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = objet::chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
+// The group's words and the places of its gaps, to move it and frame it again.
+void PhraseEngine::keepGroup(const DriverRun& run) {
   groupGaps_ = objet::placeGaps(program_, run.displayForm);
   groupText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
-  if (recording(program_)) {
-    recordGroup(run.selection);
-  } else {
-    groupMatch_ = checkGroup(run.selection);
-  }
 }
 
 // A move: the action box stays as it is.
@@ -169,32 +153,11 @@ void PhraseEngine::stepMove(DriverRun& run) {
   }
 }
 
-int PhraseEngine::dispatchAction(DriverRun& run, int position, int box) {
+// Box 2 starts the moves; box 3 moves again or deletes; box 4, after the last
+// move, deletes; box 5 validates.
+int PhraseEngine::boxItem(DriverRun& run, int position, int box) {
   ProgramState& st = program_.state();
-  int code = 0;
-  if (position == 1) {
-    code = memoireItem(run);
-  } else if (position == 2) {
-    code = actionItem(run);
-  } else if (position == 3) {
-    // The pages wait for their own keys: the abort key there ends them only.
-    grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case 4: menuItem(run); break;
-      case 5: st.DriverState = 2; break;
-      case 6: finItem(run); break;
-      case 7:
-        if (recording(program_)) {
-          zeroInRecording(run);
-        } else {
-          code = answerZero(run);
-          if (st.loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-        }
-        break;
-      default: break;
-    }
-  } else if (box == 2) {
+  if (box == 2) {
     if (position == 4) st.DriverState = 4;
     if (position == 5) phraseItem(run);
   } else if (box == 3) {
@@ -205,21 +168,20 @@ int PhraseEngine::dispatchAction(DriverRun& run, int position, int box) {
     if (position == 4) deleteComplement(run);
     if (position == 5) phraseItem(run);
   } else if (box == 5) {
-    if (position == 4) menuItem(run);
-    if (position == 5) {
-      if (recording(program_)) {
-        // The places were stored at each move.
-        countRecordedComplement(run);
-      } else {
-        code = answerResponse(run);
-        if (moveMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-      }
-      st.DriverState = 0;
-    }
-    if (position == 6) phraseItem(run);
+    return validationItem(run, position);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
+  return 0;
+}
+
+int PhraseEngine::reponseItem(DriverRun& run) {
+  if (recording(program_)) {
+    // The places were stored at each move.
+    countRecordedComplement(run);
+    program_.state().DriverState = 0;
+    return 0;
+  }
+  const int code = answerResponse(run);
+  return afterResponse(run, code, moveMatch_ == 0);
 }
 
 // ----- Moves and the deletion ------------------------------------------------
@@ -267,13 +229,7 @@ void PhraseEngine::deleteComplement(DriverRun& run) {
 
 // ----- Checks -----------------------------------------------------------------
 
-int PhraseEngine::checkGroup(const Selection& selection) {
-  const SentenceRecord& r = current();
-  int match = 0;
-  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) match = 1;
-  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) match = 2;
-  return match;
-}
+int PhraseEngine::checkGroup(const Selection& selection) { return objet::matchGroup(current().answers, selection); }
 
 // The places are those up to the first empty entry.
 int PhraseEngine::checkMoveGap(int match, int gap) {
@@ -287,34 +243,12 @@ int PhraseEngine::checkMoveGap(int match, int gap) {
 
 // ----- Verdicts -----------------------------------------------------------------
 
-int PhraseEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int PhraseEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneComplement, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherComplement, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
-
 int PhraseEngine::answerResponse(DriverRun& run) {
   ProgramState& st = program_.state();
   int message = 0;
   bool error = false;
   if (groupMatch_ != 0 && moveMatch_ != 0) {
-    bool& said = run.said[moveMatch_ - 1];
-    if (said) {
-      message = kAlreadyFound;
-    } else {
-      said = true;
-      ++st.complementsDone;
-      message = kRight;
-    }
+    message = sayComplement(run, moveMatch_);
   } else {
     message = groupMatch_ != 0 ? kMisplaced : kNoComplement;
     error = true;
@@ -325,12 +259,7 @@ int PhraseEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void PhraseEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void PhraseEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
 
 void PhraseEngine::recordMoveGap(int move, int gap) {
   AnswerKey* key = recordedKey();
@@ -341,24 +270,17 @@ void PhraseEngine::recordMoveGap(int move, int gap) {
 
 // The sentence, then the complement moved to each recorded place, one key each.
 int PhraseEngine::showWorkedAnswer(const std::string& displayForm) {
-  objet::showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int complements = program_.state().keyComplements;
-  if (complements == 0) objet::showWorkedText(program_, 7, displayForm);
   const GapTable gaps = findGaps(displayForm);
-  for (int k = 1; k <= complements; ++k) {
+  const auto moved = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     const std::string text = groupText(displayForm, gaps, group);
     for (const uint8_t place : key.movePlaces) {
       if (place == kNoPlace) break;
-      objet::showWorkedText(program_, 7, displayForm);
-      objet::showWorkedText(program_, 15, moveComplement(displayForm, text, group, place));
-      readKey(program_);
+      objet::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
     }
-  }
-  return objet::showWorkedClosing(program_, complements > 0 ? "0 : Il n'y a plus de complément de phrase."_cp
-                                                            : "0 : Il n'y a pas de complément de phrase."_cp);
+  };
+  return objet::showWorkedComplements(program_, displayForm, moved, kWorkedClosing);
 }
 
 }  // namespace

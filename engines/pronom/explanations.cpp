@@ -3,22 +3,16 @@
 #include "engines/pronom/explanations.h"
 
 #include "core/cp437.h"
-#include "core/program.h"
-#include "engines/objet/explanations.h"
+#include "engines/objet/explanation_pages.h"
 
 namespace exo::pronom {
 
 namespace {
 
-enum Attr : uint8_t { Plain, Box, High, HighFrame };
+using objet::ExplanationItem;
+using enum objet::ExplanationAttr;
 
-struct Item {
-  uint8_t row, column;
-  Attr attr;
-  std::string_view text;
-};
-
-constexpr Item kItems[] = {
+constexpr ExplanationItem kItems[] = {
     {2, 8, Plain, "On peut remplacer le groupe-sujet par un PRONOM SUJET."_cp},
     {3, 8, Plain, "─────────────────────────────────────────────────────"_cp},
     {4, 2, HighFrame, "┌──────────┐"_cp},
@@ -36,18 +30,10 @@ constexpr Item kItems[] = {
     {13, 2, Box, "└────┘ └────┘ └────┘ └──────┘ └──────┘ └──────┘ └─────┘ └───────┘"_cp},
 };
 
-constexpr int kLeft = 4, kTop = 5, kWidth = 71, kHeight = 15;
+constexpr objet::ExplanationPage kPage{4, 5, 71, 15, kItems};
 
 }  // namespace
 
-void showExplanations(Program& program) {
-  Screen& s = program.screen;
-  s.selectScheme(11);
-  s.closeCurrentWindow();
-  s.currentWindow = s.openWindow(kLeft, kTop, kWidth, kHeight, s.scheme.boxAttr, s.scheme.frameAttr);
-  for (const Item& item : kItems) {
-    s.windowText(s.currentWindow, item.column, item.row, item.text, objet::schemeAttr(s.scheme, item.attr), 0);
-  }
-}
+void showExplanations(Program& program) { objet::showExplanationPage(program, kPage); }
 
 }  // namespace exo::pronom

@@ -6,8 +6,9 @@
 #include "core/cp437.h"
 #include "core/driver.h"
 #include "core/keys.h"
-#include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/worked.h"
 #include "engines/pronom/explanations.h"
@@ -21,37 +22,41 @@ namespace {
 
 enum Message { kNoSubject = 1, kWrongPronoun, kMisplaced, kOneSubject, kAnotherSubject, kRight, kAlreadySaid };
 
-// Items of the action boxes, by position.
-enum Item { kMemoire = 1, kAction, kGrammaire, kMenu, kEmptyBox, kFin, kZero };
-enum ValidateItem { kValidateMenu = 4, kReponse, kValidatePhrase };
+// The items of box 2 after the three that every box has.
 enum KindItem { kPronominalisation = 4, kKindPhrase };
 
-class PronomEngine : public Engine {
+constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
+                                              "0 : Il n'y a pas de groupe-sujet."_cp};
+
+const objet::EngineProfile& profile() {
+  static const objet::EngineProfile kProfile{
+      .programName = "exo-pronom",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"},
+      .differences =
+          {
+              .ctrlBAborts = true,
+              .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
+              .menuVariants = false,
+              .keyAfterExplanations = true,
+              .editorMovesCommaSpace = true,
+              .reportResultsPrintFailure = true,
+          },
+      .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = true},
+      .texts = texts(),
+      .messages = {kOneSubject, kAnotherSubject, kRight, kAlreadySaid},
+      .endState = 7,
+      .sentenceRowOffset = 1,
+  };
+  return kProfile;
+}
+
+class PronomEngine : public objet::ExerciseEngine {
  public:
-  explicit PronomEngine(Program& program) : program_(program) {}
+  explicit PronomEngine(Program& program) : ExerciseEngine(program, profile()) {}
 
-  std::string_view programName() const override { return "exo-pronom"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{
-        .ctrlBAborts = true,
-        .messageBoxKey = CoreDifferences::MessageKey::KeyReader,
-        .menuVariants = false,
-        .keyAfterExplanations = true,
-        .editorMovesCommaSpace = true,
-        .reportResultsPrintFailure = true,
-    };
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return pronom::texts(); }
   const ActionBox& actionBox(int box, int) const override { return pronom::actionBox(box); }
-  int sentenceRowOffset() const override { return 1; }
-  int endState() const override { return 7; }
 
-  void beginRun(DriverRun&) override { groupMatch_ = pronounMatch_ = placementMatch_ = 0; }
   void step(DriverRun& run) override;
   int showExplanations() override {
     pronom::showExplanations(program_);
@@ -62,34 +67,25 @@ class PronomEngine : public Engine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
 
-  void stepChooseAction(DriverRun& run);
-  void stepChooseGroup(DriverRun& run);
-  void stepChooseKind(DriverRun& run);
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
-  void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box);
-  int zeroItem(DriverRun& run);
-  int reponseItem(DriverRun& run);
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
 
   int choosePronounGap(DriverRun& run);
-  void recordGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
   void recordPronoun(int position);
   void recordPronounGap(int gap);
-  int checkGroup(const Selection& selection);
+  int checkGroup(const Selection& selection) override;
   int checkPronoun(int match, int position);
   int checkPronounGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
 
-  Program& program_;
-  int groupMatch_ = 0, pronounMatch_ = 0, placementMatch_ = 0;
+  void clearStepVerdicts() override { pronounMatch_ = placementMatch_ = 0; }
+
+  int pronounMatch_ = 0, placementMatch_ = 0;
 };
 
 // ----- Steps -----------------------------------------------------------------
@@ -97,44 +93,15 @@ class PronomEngine : public Engine {
 void PronomEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      objet::showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = pronounMatch_ = placementMatch_ = 0;
-      break;
-    case 1: stepChooseAction(run); break;
+    case 0: stepShowSentence(run); break;
+    case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
-    case 3: stepChooseKind(run); break;
+    case 3: stepInBox(run, 2); break;  // "Pronominalisation" or "Phrase": nothing is stored as a kind
     case 4: stepChoosePronoun(run); break;
     case 5: stepChoosePronounGap(run); break;
-    case 6: stepValidate(run); break;
+    case 6: stepInBox(run, 4); break;
     default: st.DriverState = 0; break;
   }
-}
-
-void PronomEngine::stepChooseAction(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.menuResult = selectItem(program_, 4, 1, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
-}
-
-void PronomEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = objet::chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
-  if (recording(program_)) {
-    recordGroup(run.selection);
-  } else {
-    groupMatch_ = checkGroup(run.selection);
-  }
-}
-
-// Box 2: "Pronominalisation" or "Phrase" (nothing is stored as a kind).
-void PronomEngine::stepChooseKind(DriverRun& run) {
-  showBoxIfChanged(run, 2);
-  run.menuResult = selectItem(program_, 4, 2, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 2);
 }
 
 // Box 3 holds only the pronouns: every choice is one.
@@ -163,68 +130,27 @@ void PronomEngine::stepChoosePronounGap(DriverRun& run) {
   }
 }
 
-void PronomEngine::stepValidate(DriverRun& run) {
-  showBoxIfChanged(run, 4);
-  run.menuResult = selectItem(program_, 4, 4, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 4);
-}
-
-int PronomEngine::dispatchAction(DriverRun& run, int position, int box) {
-  ProgramState& st = program_.state();
-  int code = 0;
-  if (position == kMemoire) {
-    code = memoireItem(run);
-  } else if (position == kAction) {
-    code = actionItem(run);
-  } else if (position == kGrammaire) {
-    code = grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case kMenu: menuItem(run); break;
-      case kEmptyBox: st.DriverState = 2; break;
-      case kFin: finItem(run); break;
-      case kZero: code = zeroItem(run); break;
-      default: break;
-    }
-  } else if (box == 2) {
-    if (position == kPronominalisation) st.DriverState = 4;
+// Box 2: "Pronominalisation" or "Phrase"; box 4 validates.
+int PronomEngine::boxItem(DriverRun& run, int position, int box) {
+  if (box == 4) return validationItem(run, position);
+  if (box == 2) {
+    if (position == kPronominalisation) program_.state().DriverState = 4;
     if (position == kKindPhrase) phraseItem(run);
-  } else if (box == 4) {
-    if (position == kValidateMenu) menuItem(run);
-    if (position == kReponse) code = reponseItem(run);
-    if (position == kValidatePhrase) phraseItem(run);
   }
-  program_.screen.closeCurrentWindow();
-  return code;
-}
-
-// "0": in a recording run the sentence has no further subject; otherwise the
-// verdict, and after every third error the worked answer. The key that
-// dismissed the verdict goes on to the driver, or the worked answer's last key.
-int PronomEngine::zeroItem(DriverRun& run) {
-  if (recording(program_)) {
-    zeroInRecording(run);
-    return 0;
-  }
-  int code = answerZero(run);
-  if (program_.state().loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-  return code;
+  return 0;
 }
 
 // "Réponse": in a recording run the subject is recorded to its end and
-// counted; otherwise the verdict, and after every third error the worked answer.
+// counted; otherwise the verdict.
 int PronomEngine::reponseItem(DriverRun& run) {
-  ProgramState& st = program_.state();
   if (recording(program_)) {
     recordPronounGap(program_.driver.chosenGap);
     countRecordedComplement(run);
-    st.DriverState = 0;
+    program_.state().DriverState = 0;
     return 0;
   }
-  int code = answerResponse(run);
-  st.DriverState = 0;
-  if (placementMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-  return code;
+  const int code = answerResponse(run);
+  return afterResponse(run, code, placementMatch_ == 0);
 }
 
 // ----- The pronoun's place ----------------------------------------------------
@@ -242,12 +168,7 @@ int PronomEngine::choosePronounGap(DriverRun& run) {
 
 // ----- Recording ----------------------------------------------------------------
 
-void PronomEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void PronomEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
 
 void PronomEngine::recordPronoun(int position) {
   if (AnswerKey* key = recordedKey()) key->pronounChoice = static_cast<uint8_t>(position);
@@ -260,78 +181,35 @@ void PronomEngine::recordPronounGap(int gap) {
 // ----- Checks -------------------------------------------------------------------
 
 // The second subject is tested last and wins when both keys hold the group.
-int PronomEngine::checkGroup(const Selection& selection) {
-  const SentenceRecord& r = current();
-  int match = 0;
-  if (selection.start == r.answers[0].groupStart && selection.end == r.answers[0].groupEnd) match = 1;
-  if (selection.start == r.answers[1].groupStart && selection.end == r.answers[1].groupEnd) match = 2;
-  return match;
-}
+int PronomEngine::checkGroup(const Selection& selection) { return objet::matchGroup(current().answers, selection); }
 
 // A pronoun counts only for the subject whose group was found.
 int PronomEngine::checkPronoun(int match, int position) {
-  return (match == 1 || match == 2) && position == current().answers[match - 1].pronounChoice ? match : 0;
+  return objet::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
 }
 
 int PronomEngine::checkPronounGap(int match, int gap) {
-  return (match == 1 || match == 2) && gap == current().answers[match - 1].pronounGap ? match : 0;
+  return objet::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
 
-int PronomEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int PronomEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneSubject, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherSubject, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
-
 int PronomEngine::answerResponse(DriverRun& run) {
-  ProgramState& st = program_.state();
-  int message = 0;
-  bool error = true;
-  if (groupMatch_ == 0) {
-    message = kNoSubject;
-  } else if (pronounMatch_ != 0 && placementMatch_ != 0) {
-    bool& said = run.said[placementMatch_ - 1];
-    error = false;
-    if (said) {
-      message = kAlreadySaid;
-    } else {
-      said = true;
-      message = kRight;
-      ++st.complementsDone;
-    }
-  } else {
-    message = pronounMatch_ != 0 ? kMisplaced : kWrongPronoun;
-  }
-  return verdict(message, error);
+  if (groupMatch_ == 0) return verdict(kNoSubject, true);
+  if (pronounMatch_ != 0 && placementMatch_ != 0) return verdict(sayComplement(run, placementMatch_), false);
+  return verdict(pronounMatch_ != 0 ? kMisplaced : kWrongPronoun, true);
 }
 
 // ----- Worked answer -----------------------------------------------------------------
 
 int PronomEngine::showWorkedAnswer(const std::string& displayForm) {
-  objet::showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int subjects = program_.state().keyComplements;
-  if (subjects == 0) objet::showWorkedText(program_, 7, displayForm);
-  for (int k = 1; k <= subjects; ++k) {
+  const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    objet::showWorkedText(program_, 7, displayForm);
-    objet::showWorkedText(program_, 15, pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
-                                                             key.pronounChoice, key.pronounGap));
-    readKey(program_);
-  }
-  return objet::showWorkedClosing(program_, subjects > 0 ? "0 : Il n'y a plus de groupe-sujet."_cp
-                                                         : "0 : Il n'y a pas de groupe-sujet."_cp);
+    objet::showExpectedAnswer(program_, displayForm,
+                              pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
+                                                   key.pronounChoice, key.pronounGap));
+  };
+  return objet::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }
 
 }  // namespace

@@ -3,22 +3,16 @@
 #include "engines/sujet/explanations.h"
 
 #include "core/cp437.h"
-#include "core/program.h"
-#include "engines/objet/explanations.h"
+#include "engines/objet/explanation_pages.h"
 
 namespace exo::sujet {
 
 namespace {
 
-enum Attr : uint8_t { Plain, Box, High, HighFrame };  // as objet::schemeAttr names them
+using objet::ExplanationItem;
+using enum objet::ExplanationAttr;
 
-struct Item {
-  uint8_t row, column;
-  Attr attr;
-  std::string_view text;
-};
-
-constexpr Item kItems[] = {
+constexpr ExplanationItem kItems[] = {
     {2, 9, Plain, "Pour reconnaître le groupe-sujet,"_cp},
     {3, 9, Plain, "on l'encadre par 'C'est ... qui'."_cp},
     {4, 9, Plain, "──────────────────────────────── "_cp},
@@ -34,16 +28,12 @@ constexpr Item kItems[] = {
     {12, 34, Plain, "miaule sur le toit."_cp},
 };
 
+constexpr objet::ExplanationPage kPage{13, 5, 56, 15, kItems};
+
 }  // namespace
 
 int showExplanations(Program& program) {
-  Screen& s = program.screen;
-  s.selectScheme(11);
-  s.closeCurrentWindow();
-  s.currentWindow = s.openWindow(13, 5, 56, 15, s.scheme.boxAttr, s.scheme.frameAttr);
-  for (const Item& item : kItems) {
-    s.windowText(s.currentWindow, item.column, item.row, item.text, objet::schemeAttr(s.scheme, item.attr), 0);
-  }
+  objet::showExplanationPage(program, kPage);
   return 0;
 }
 

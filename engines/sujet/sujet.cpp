@@ -7,8 +7,9 @@
 #include "core/cp437.h"
 #include "core/driver.h"
 #include "core/keys.h"
-#include "core/painters.h"
 #include "core/program.h"
+#include "engines/objet/answer_keys.h"
+#include "engines/objet/exercise_engine.h"
 #include "engines/objet/gapcursor.h"
 #include "engines/objet/sentence.h"
 #include "engines/objet/worked.h"
@@ -22,37 +23,41 @@ namespace exo::sujet {
 namespace {
 
 using objet::chooseGap;
-using objet::chooseGroup;
 using objet::showSentence;
 
 constexpr std::string_view kNumberQuestion = "Le sujet est-il pluriel ? (O/N)"_cp;
+constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
+                                              "0 : Il n'y a pas de groupe-sujet."_cp};
 
-class SujetEngine : public Engine {
+const objet::EngineProfile& profile() {
+  static const objet::EngineProfile kProfile{
+      .programName = "exo-sujet",
+      .layout = kLayout,
+      .defaultExerciseNames = {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"},
+      .differences =
+          {
+              .ctrlBAborts = true,
+              .messageBoxKey = CoreDifferences::MessageKey::FlushThenKeyReader,
+              .menuVariants = false,
+              .keyAfterExplanations = true,
+              .editorMovesCommaSpace = false,
+              .reportResultsPrintFailure = true,
+          },
+      .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = true},
+      .texts = texts(),
+      .messages = {kOneSubject, kAnotherSubject, kRight, kAlreadySaid},
+      .endState = 6,
+      .sentenceRowOffset = 1,
+  };
+  return kProfile;
+}
+
+class SujetEngine : public objet::ExerciseEngine {
  public:
-  explicit SujetEngine(Program& program) : program_(program) {}
+  explicit SujetEngine(Program& program) : ExerciseEngine(program, profile()) {}
 
-  std::string_view programName() const override { return "exo-sujet"; }
-  const RecordLayout& layout() const override { return kLayout; }
-  std::array<std::string_view, 4> defaultExerciseNames() const override {
-    return {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"};
-  }
-  const CoreDifferences& differences() const override {
-    static const CoreDifferences kDifferences{
-        .ctrlBAborts = true,
-        .messageBoxKey = CoreDifferences::MessageKey::FlushThenKeyReader,
-        .menuVariants = false,
-        .keyAfterExplanations = true,
-        .editorMovesCommaSpace = false,
-        .reportResultsPrintFailure = true,
-    };
-    return kDifferences;
-  }
-  const EngineTexts& texts() const override { return sujet::texts(); }
   const ActionBox& actionBox(int box, int) const override { return sujet::actionBox(box); }
-  int sentenceRowOffset() const override { return 1; }
-  int endState() const override { return 6; }
 
-  void beginRun(DriverRun&) override { groupMatch_ = framingMatch_ = 0; }
   void step(DriverRun& run) override;
   int showExplanations() override { return sujet::showExplanations(program_); }
   int showWorkedAnswer(const std::string& displayForm) override;
@@ -60,33 +65,29 @@ class SujetEngine : public Engine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() {
-    const int done = program_.state().complementsDone;
-    return done < 2 ? &current().answers[done] : nullptr;
-  }
+  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
   std::string frame(std::string_view displayForm, std::string_view subject, Selection group, int gap) const {
     return frameSubject(displayForm, subject, group, gap, framingPlural_ != 0);
   }
 
-  void stepChooseAction(DriverRun& run);
-  void stepChooseGroup(DriverRun& run);
-  void stepChooseFraming(DriverRun& run);
   void stepChooseFramingGap(DriverRun& run);
-  void stepValidate(DriverRun& run);
-  int dispatchAction(DriverRun& run, int position, int box);
+  int boxItem(DriverRun& run, int position, int box) override;
+  int reponseItem(DriverRun& run) override;
+  // The group's words, for the framed subject.
+  void keepGroup(const DriverRun& run) override {
+    subjectText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
+  }
 
   int chooseFramingGap(DriverRun& run);
-  int checkGroup(const Selection& selection);
+  int checkGroup(const Selection& selection) override;
   int checkFramingGap(int match, int gap);
-  int answerZero(DriverRun& run);
   int answerResponse(DriverRun& run);
-  int verdict(int message, bool error);
-  void recordGroup(const Selection& selection);
+  void recordGroup(const Selection& selection) override;
+  void clearStepVerdicts() override { framingMatch_ = 0; }
   void recordFramingGap(int gap);
   void confirmRecording();
 
-  Program& program_;
-  int groupMatch_ = 0, framingMatch_ = 0;
+  int framingMatch_ = 0;
   std::string subjectText_;  // the words of the group coloured last
   // The number of the framed subject: 0 "c'est ", else "ce sont ". It lives
   // as long as the program, across sentences and runs.
@@ -98,43 +99,14 @@ class SujetEngine : public Engine {
 void SujetEngine::step(DriverRun& run) {
   ProgramState& st = program_.state();
   switch (st.DriverState) {
-    case 0:
-      showSentence(program_, run.displayForm);
-      st.DriverState = 1;
-      groupMatch_ = framingMatch_ = 0;
-      break;
-    case 1: stepChooseAction(run); break;
+    case 0: stepShowSentence(run); break;
+    case 1: stepInBox(run, 1); break;
     case 2: stepChooseGroup(run); break;
-    case 3: stepChooseFraming(run); break;
+    case 3: stepInBox(run, 2); break;
     case 4: stepChooseFramingGap(run); break;
-    case 5: stepValidate(run); break;
+    case 5: stepInBox(run, 3); break;
     default: st.DriverState = 0; break;
   }
-}
-
-void SujetEngine::stepChooseAction(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.menuResult = selectItem(program_, 4, 1, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 1);
-}
-
-void SujetEngine::stepChooseGroup(DriverRun& run) {
-  showBoxIfChanged(run, 1);
-  run.stepResult = chooseGroup(program_, run.displayForm, run.selection);
-  program_.state().DriverState = 3;
-  if (run.stepResult == key::kAbort) return;
-  subjectText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
-  if (recording(program_)) {
-    recordGroup(run.selection);
-  } else {
-    groupMatch_ = checkGroup(run.selection);
-  }
-}
-
-void SujetEngine::stepChooseFraming(DriverRun& run) {
-  showBoxIfChanged(run, 2);
-  run.menuResult = selectItem(program_, 4, 2, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 2);
 }
 
 void SujetEngine::stepChooseFramingGap(DriverRun& run) {
@@ -149,58 +121,25 @@ void SujetEngine::stepChooseFramingGap(DriverRun& run) {
   }
 }
 
-void SujetEngine::stepValidate(DriverRun& run) {
-  showBoxIfChanged(run, 3);
-  run.menuResult = selectItem(program_, 4, 3, 0);
-  if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, 3);
+// Box 2: "C'est  ... qui ..." or "Phrase"; box 3 validates.
+int SujetEngine::boxItem(DriverRun& run, int position, int box) {
+  if (box == 3) return validationItem(run, position);
+  if (box == 2) {
+    if (position == 4) program_.state().DriverState = 4;
+    if (position == 5) phraseItem(run);
+  }
+  return 0;
 }
 
-// The key that dismissed a verdict is not looked at here: a worked answer
-// that is due follows it in any case, and the driver sees the last key read.
-int SujetEngine::dispatchAction(DriverRun& run, int position, int box) {
-  ProgramState& st = program_.state();
-  int code = 0;
-  if (position == 1) {
-    code = memoireItem(run);
-  } else if (position == 2) {
-    code = actionItem(run);
-  } else if (position == 3) {
-    code = grammaireItem(run);
-  } else if (box == 1) {
-    switch (position) {
-      case 4: menuItem(run); break;
-      case 5: st.DriverState = 2; break;
-      case 6: finItem(run); break;
-      case 7:
-        if (recording(program_)) {
-          zeroInRecording(run);
-        } else {
-          code = answerZero(run);
-          if (st.loadSentence == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-        }
-        break;
-      default: break;
-    }
-  } else if (box == 2) {
-    if (position == 4) st.DriverState = 4;
-    if (position == 5) phraseItem(run);
-  } else if (box == 3) {
-    if (position == 4) menuItem(run);
-    if (position == 5) {
-      if (recording(program_)) {
-        confirmRecording();
-        countRecordedComplement(run);
-        st.DriverState = 0;
-      } else {
-        code = answerResponse(run);
-        st.DriverState = 0;
-        if (framingMatch_ == 0 && workedAnswerDue(program_)) code = showWorkedAnswer(run.displayForm);
-      }
-    }
-    if (position == 6) phraseItem(run);
+int SujetEngine::reponseItem(DriverRun& run) {
+  if (recording(program_)) {
+    confirmRecording();
+    countRecordedComplement(run);
+    program_.state().DriverState = 0;
+    return 0;
   }
-  program_.screen.closeCurrentWindow();
-  return code;
+  const int code = answerResponse(run);
+  return afterResponse(run, code, framingMatch_ == 0);
 }
 
 // ----- The framed subject's place ---------------------------------------------------
@@ -220,40 +159,20 @@ int SujetEngine::chooseFramingGap(DriverRun& run) {
 
 // ----- Checks -------------------------------------------------------------------
 
+// The subject found is framed with the number recorded for it; after a wrong
+// group, with "c'est ".
 int SujetEngine::checkGroup(const Selection& selection) {
   const SentenceRecord& r = current();
-  int match = 0;
-  framingPlural_ = 0;
-  for (int k = 1; k <= 2; ++k) {
-    const AnswerKey& key = r.answers[k - 1];
-    if (selection.start == key.groupStart && selection.end == key.groupEnd) {
-      match = k;
-      framingPlural_ = key.subjectPlural;
-    }
-  }
+  const int match = objet::matchGroup(r.answers, selection);
+  framingPlural_ = match != 0 ? r.answers[match - 1].subjectPlural : 0;
   return match;
 }
 
 int SujetEngine::checkFramingGap(int match, int gap) {
-  return (match == 1 || match == 2) && gap == current().answers[match - 1].framingGap ? match : 0;
+  return objet::matchKey(current().answers, match, &AnswerKey::framingGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
-
-int SujetEngine::verdict(int message, bool error) {
-  if (error) countError(program_);
-  showVerdictMessage(program_, message);
-  return readKey(program_);
-}
-
-int SujetEngine::answerZero(DriverRun& run) {
-  ProgramState& st = program_.state();
-  if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(kOneSubject, true);
-  if (st.complementsDone < st.keyComplements) return verdict(kAnotherSubject, true);
-  st.loadSentence = 1;
-  ++st.currentSentence;
-  return verdict(kRight, false);
-}
 
 int SujetEngine::answerResponse(DriverRun& run) {
   ProgramState& st = program_.state();
@@ -265,11 +184,8 @@ int SujetEngine::answerResponse(DriverRun& run) {
   } else if (framingMatch_ == 0) {
     message = kMisplaced;
     error = true;
-  } else if (bool& said = run.said[framingMatch_ - 1]; said) {
-    message = kAlreadySaid;
   } else {
-    said = true;
-    ++st.complementsDone;
+    message = sayComplement(run, framingMatch_);
   }
   if (st.complementsDone == 0) run.said[0] = run.said[1] = false;
   return verdict(message, error);
@@ -277,12 +193,7 @@ int SujetEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void SujetEngine::recordGroup(const Selection& selection) {
-  if (AnswerKey* key = recordedKey()) {
-    key->groupStart = selection.start;
-    key->groupEnd = selection.end;
-  }
-}
+void SujetEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
 
 void SujetEngine::recordFramingGap(int gap) {
   if (AnswerKey* key = recordedKey()) key->framingGap = static_cast<uint8_t>(gap);
@@ -302,23 +213,17 @@ void SujetEngine::confirmRecording() {
 
 // ----- Worked answer -----------------------------------------------------------------
 
+// Each subject framed with its recorded number, which stays for the steps after.
 int SujetEngine::showWorkedAnswer(const std::string& displayForm) {
-  using objet::showWorkedText;
-  objet::showWorkedAnswerFrame(program_);
-  program_.data.countComplements();
-  const int subjects = program_.state().keyComplements;
-  if (subjects == 0) showWorkedText(program_, 7, displayForm);
   const GapTable gaps = findGaps(displayForm);
-  for (int k = 1; k <= subjects; ++k) {
+  const auto framed = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     framingPlural_ = key.subjectPlural;
-    showWorkedText(program_, 7, displayForm);
-    showWorkedText(program_, 15, frame(displayForm, groupText(displayForm, gaps, group), group, key.framingGap));
-    readKey(program_);
-  }
-  return objet::showWorkedClosing(program_, subjects > 0 ? "0 : Il n'y a plus de groupe-sujet."_cp
-                                                         : "0 : Il n'y a pas de groupe-sujet."_cp);
+    objet::showExpectedAnswer(program_, displayForm,
+                              frame(displayForm, groupText(displayForm, gaps, group), group, key.framingGap));
+  };
+  return objet::showWorkedComplements(program_, displayForm, framed, kWorkedClosing);
 }
 
 }  // namespace
