@@ -33,8 +33,6 @@ struct CoreDifferences {
   bool keyAfterExplanations = false;
   // The exercise editor moves a space standing before a comma behind it.
   bool editorMovesCommaSpace = true;
-  // A results printout that cannot be sent shows message box 1.
-  bool reportResultsPrintFailure = false;
 };
 
 // One action box of menu 4: the entries of the exercise screen table that it

@@ -46,7 +46,6 @@ const objet::EngineProfile& profile() {
               .menuVariants = false,
               .keyAfterExplanations = false,  // the pages wait for their own keys
               .editorMovesCommaSpace = true,
-              .reportResultsPrintFailure = true,
           },
       .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = false},
       .texts = texts(),

@@ -40,7 +40,6 @@ const objet::EngineProfile& profile() {
               .menuVariants = false,
               .keyAfterExplanations = true,
               .editorMovesCommaSpace = true,
-              .reportResultsPrintFailure = true,
           },
       .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = true},
       .texts = texts(),

@@ -41,7 +41,6 @@ const objet::EngineProfile& profile() {
               .menuVariants = false,
               .keyAfterExplanations = true,
               .editorMovesCommaSpace = false,
-              .reportResultsPrintFailure = true,
           },
       .steps = {.verdictKeyEndsAction = false, .grammaireReturnsKey = true},
       .texts = texts(),
