@@ -380,24 +380,8 @@ TEST(ObjetReplay, AReplayShowsTheSameScreensAndWritesNothing) {
 
 // A recording run of one sentence, as the exercise editor hands it over.
 struct Recording : ObjetSession {
-  void start(int exercise, int sentenceNumber) {
-    ProgramState& st = program.state();
-    st.inputMode = kTeacher;
-    st.currentExercise = static_cast<uint8_t>(exercise);
-    st.currentSentence = static_cast<uint8_t>(sentenceNumber);
-    st.panelMode = 2;
-    st.menuMemoryReset = 1;
-    program.data.clearAnswerKey();
-    newRun();
-  }
-  bool run() {
-    try {
-      runExercises(program, "MAZU");
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  void start(int exercise, int sentenceNumber) { startRecording(exercise, sentenceNumber); }
+  bool run() { return runRecording(); }
   const objet::AnswerKey& key(int n) { return objet::record(program.data.currentRecord()).answers[n]; }
 };
 

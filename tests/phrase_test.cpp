@@ -477,24 +477,8 @@ TEST(PhraseScreens, TheMonochromeDisplayHasItsOwnPrintMenuAndExampleSchemes) {
 
 // A recording run of one sentence, as the exercise editor hands it over.
 struct Recording : PhraseSession {
-  void start(int exercise, int sentenceNumber) {
-    ProgramState& st = program.state();
-    st.inputMode = kTeacher;
-    st.currentExercise = static_cast<uint8_t>(exercise);
-    st.currentSentence = static_cast<uint8_t>(sentenceNumber);
-    st.panelMode = 2;
-    st.menuMemoryReset = 1;
-    program.data.clearAnswerKey();
-    newRun();
-  }
-  bool run() {
-    try {
-      runExercises(program, "MAZU");
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
+  void start(int exercise, int sentenceNumber) { startRecording(exercise, sentenceNumber); }
+  bool run() { return runRecording(); }
   const phrase::AnswerKey& key(int n) { return phrase::record(program.data.currentRecord()).answers[n]; }
   void expectKey(int n, int start, int end, std::vector<int> places) {
     const phrase::AnswerKey& k = key(n);

@@ -429,16 +429,9 @@ TEST(PronomReplay, TheEmptyExercisesMessageBoxClosesWithTheLoggedKey) {
 // ----- Recording runs -----------------------------------------------------------
 
 struct RecordingRun : PronomSession {
-  explicit RecordingRun(int sentenceNumber) {
-    ProgramState& st = program.state();
-    st.inputMode = kTeacher;
-    st.currentExercise = 0;
-    st.currentSentence = static_cast<uint8_t>(sentenceNumber);
-    st.panelMode = 2;
-    program.data.clearAnswerKey();
-  }
+  explicit RecordingRun(int sentenceNumber) { startRecording(0, sentenceNumber); }
   void run() {
-    EXPECT_NO_THROW(runExercises(program, "MAZU"));
+    EXPECT_TRUE(runRecording());
     EXPECT_EQ(platform.keysLeft(), 0u);
   }
   const pronom::SentenceRecord& record(int s) { return pronom::record(program.data.book.sentenceRecord(0, s)); }

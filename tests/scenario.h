@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/cp437.h"
+#include "core/driver.h"
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/shell.h"
@@ -116,6 +117,28 @@ class Scenario {
     for (int e = 0; e < 4; ++e) {
       std::ofstream out(folder.path / std::string(names[static_cast<std::size_t>(e)]), std::ios::binary);
       out.write(reinterpret_cast<const char*>(program.data.book.exercise(e)), static_cast<std::streamsize>(size));
+    }
+  }
+
+  // A recording run of one sentence as the exercise editor hands it over: the
+  // teacher's input mode, the sentence, the instruction panel, cleared keys.
+  void startRecording(int exercise, int sentence) {
+    ProgramState& st = program.state();
+    st.inputMode = kTeacher;
+    st.currentExercise = static_cast<uint8_t>(exercise);
+    st.currentSentence = static_cast<uint8_t>(sentence);
+    st.panelMode = 2;
+    st.menuMemoryReset = 1;
+    program.data.clearAnswerKey();
+    newRun();
+  }
+  // The recording run; false when it asked for a key after the script ran out.
+  bool runRecording() {
+    try {
+      runExercises(program, "MAZU");
+      return true;
+    } catch (const ScriptExhausted&) {
+      return false;
     }
   }
 

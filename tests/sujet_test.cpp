@@ -275,13 +275,7 @@ TEST(SujetTurn, AnEmptyExerciseShowsItsMessageAndItsReplayClosesItByItself) {
 TEST(SujetRecording, TwoSubjectsWithTheirNumberEndTheRun) {
   SujetSession s;
   sentence(s.program, 0, 0, "les enfants jouent et le chat dort", {subject(3, 5, 2, true)});
-  ProgramState& st = s.program.state();
-  st.inputMode = kTeacher;
-  st.currentExercise = 0;
-  st.currentSentence = 0;
-  st.panelMode = 2;
-  st.menuMemoryReset = 1;
-  s.program.data.clearAnswerKey();
+  s.startRecording(0, 0);
 
   s.frame(0, 2, 0);
   s.response();
@@ -291,7 +285,7 @@ TEST(SujetRecording, TwoSubjectsWithTheirNumberEndTheRun) {
   EXPECT_SCREEN(s, "Les enfants jouent et c'est le chat qui dort ."_cp);  // no check has set the number
   s.response();
   s.type("N");
-  runExercises(s.program, "MAZU");
+  EXPECT_TRUE(s.runRecording());
   EXPECT_EQ(s.platform.keysLeft(), 0u);
   const auto& r = sujet::record(s.program.data.book.sentenceRecord(0, 0));
   EXPECT_EQ(r.answers[0].groupStart, 0);
