@@ -109,8 +109,11 @@ std::string extendedKeyName(uint8_t scan) {
     case 134: return "F12";
     default: break;
   }
-  if (scan >= key::kF1 && scan < key::kF1 + 10) return "F" + std::to_string(scan - key::kF1 + 1);
-  return "touche étendue " + std::to_string(scan);
+  // The number is appended to the name: GCC 12 at -O3 takes `"F" + std::to_string(n)`
+  // for an overlapping copy (-Wrestrict).
+  std::string name = scan >= key::kF1 && scan < key::kF1 + 10 ? "F" : "touche étendue ";
+  name += std::to_string(scan >= key::kF1 && scan < key::kF1 + 10 ? scan - key::kF1 + 1 : scan);
+  return name;
 }
 
 std::string workListing(std::span<const uint8_t> bytes) {
