@@ -175,6 +175,31 @@ Screen parseCapture(std::string_view out, int columns, int rows) {
 
 std::filesystem::path binary(std::string_view name) { return std::filesystem::path(EXO_BINARY_DIR) / name; }
 
+CommandResult runCommand(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view variable(*e);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    bool replaced = false;
+    for (const auto& [n, value] : environment) replaced = replaced || n == name;
+    if (!replaced) variables.emplace_back(variable);
+  }
+  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+  std::string pattern = (std::filesystem::temp_directory_path() / "exo-e2e-errors-XXXXXX").string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  CommandResult result;
+  result.output = run(args, variables, pattern, &result.status);
+  std::ifstream in(pattern, std::ios::binary);
+  std::ostringstream errors;
+  errors << in.rdbuf();
+  result.errors = errors.str();
+  std::filesystem::remove(pattern);
+  return result;
+}
+
 int ScreenCell::pcAttribute() const {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 7) return -1;
   constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -36,6 +36,16 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout = 10s;
 // The path of an executable built next to the tests (exo-objet, ...).
 std::filesystem::path binary(std::string_view name);
 
+// Runs a command to its end outside a terminal (standard input from
+// /dev/null), with the test's environment and a few variables set or changed.
+struct CommandResult {
+  int status = 127;  // 128 + n for signal n
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+CommandResult runCommand(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {});
+
 // One cell of the pane as tmux shows it.
 struct ScreenCell {
   std::string text = " ";  // the character, UTF-8

@@ -1,0 +1,246 @@
+// exo-lancer, the launcher of the build tree, as a teacher meets it: the class
+// folder made and announced, one folder per program with its own default
+// exercises, files already there left alone, an old flat class folder named,
+// and the terminal window that the desktop entries open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "tests/e2e/tmux.h"
+
+namespace exo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> names(const fs::path& folder) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+  return found;
+}
+
+Bytes defaultFile(const std::string& name) { return readBytes(fs::path(EXO_DEFAULTS_DIR) / name); }
+
+// The colours and characters of every cell: a highlight move changes them.
+std::vector<std::string> looks(const Screen& screen) {
+  std::vector<std::string> all;
+  for (const auto& row : screen.cells) {
+    for (const ScreenCell& c : row) all.push_back(c.text + char(c.pcAttribute() & 0xFF));
+  }
+  return all;
+}
+
+// The screen once it has stayed the same for a moment: the program has drawn
+// it whole and waits for a key.
+std::vector<std::string> settled(TmuxSession& session) {
+  auto last = looks(session.capture());
+  for (int polls = 0; polls < 50; ++polls) {
+    std::this_thread::sleep_for(100ms);
+    auto now = looks(session.capture());
+    if (now == last) break;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// A key for a menu or a list, sent once the menu is drawn, and again when
+// the program's flush of the type-ahead, as it opened the menu, took it.
+void menuKey(TmuxSession& session, std::string_view key) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto before = settled(session);
+    session.send(key);
+    if (session.waitUntil([&](const Screen& now) { return looks(now) != before; }, 2s)) return;
+  }
+  ADD_FAILURE() << "the program did not take " << key << "\n" << session.screen();
+}
+
+class Launcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    std::string pattern = (fs::temp_directory_path() / "exo-e2e-lanceur-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    class_ = top_ / "classe";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!top_.empty()) fs::remove_all(top_, ec);
+  }
+  SessionOptions launch(const std::string& program) const {
+    SessionOptions options;
+    options.program = binary("exo-lancer");
+    options.arguments = {program};
+    options.environment = {{"EXO_CLASS_DIR", class_.string()}};
+    return options;
+  }
+  // Ends the program at the first-name prompt.
+  static void finish(TmuxSession& session) {
+    ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
+    session.type("fin");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitForExit()) << session.screen();
+    EXPECT_EQ(session.exitStatus(), 0);
+  }
+
+  fs::path top_;
+  fs::path class_;
+};
+
+TEST_F(Launcher, MakesTheClassFolderOnceAndSaysWhereItIs) {
+  {
+    TmuxSession session(launch("exo-sujet2"));
+    ASSERT_TRUE(session.waitFor("Le dossier de la classe a été créé :\n    " + class_.string() + "\n"))
+        << session.screen();
+    EXPECT_TRUE(session.waitFor("Appuyez sur Entrée pour commencer.")) << session.screen();
+    session.send("Enter");
+    finish(session);
+  }
+  // exo-sujet2 works in the folder of its twin, which holds the four default files.
+  EXPECT_EQ(names(class_), (std::set<std::string>{"sujet"}));
+  EXPECT_EQ(names(class_ / "sujet"),
+            (std::set<std::string>{"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"}));
+  for (const std::string& name : names(class_ / "sujet")) {
+    EXPECT_EQ(readBytes(class_ / "sujet" / name), defaultFile(name)) << name;
+  }
+  {
+    // Once it is there, the program comes up at once.
+    TmuxSession session(launch("exo-sujet"));
+    ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
+    EXPECT_EQ(session.screen().find("créé"), std::string::npos) << session.screen();
+    finish(session);
+  }
+}
+
+// In a shared folder, exo-phrase's "Sauvegarde des exercices" on the first
+// file of the list wrote an exo-phrase exercise over exo-objet's ZABCOB1.EXO.
+// Each program now sees only its own folder.
+TEST_F(Launcher, EachProgramSeesOnlyItsOwnExercises) {
+  {
+    TmuxSession objet(launch("exo-objet"));
+    ASSERT_TRUE(objet.waitFor("Appuyez sur Entrée")) << objet.screen();
+    objet.send("Enter");
+    finish(objet);
+  }
+  {
+    TmuxSession phrase(launch("exo-phrase"));
+    ASSERT_TRUE(phrase.waitFor("Veuillez écrire votre prénom")) << phrase.screen();
+    phrase.type("mazu");
+    phrase.send("Enter");
+    ASSERT_TRUE(phrase.waitFor("Sauvegarde des exercices")) << phrase.screen();
+    menuKey(phrase, "Right");  // item 8, then 10: "Sauvegarde des exercices"
+    menuKey(phrase, "Down");
+    menuKey(phrase, "Down");
+    menuKey(phrase, "Enter");
+    ASSERT_TRUE(phrase.waitFor("Exercice 4")) << phrase.screen();
+    menuKey(phrase, "Enter");  // Exercice 1
+    ASSERT_TRUE(phrase.waitFor("ZABCOP1.EXO")) << phrase.screen();
+    EXPECT_EQ(phrase.screen().find("ZABCOB"), std::string::npos) << phrase.screen();
+    menuKey(phrase, "Enter");  // the first entry of the list
+    ASSERT_TRUE(phrase.waitFor("CONFIRMER")) << phrase.screen();
+    menuKey(phrase, "Enter");
+    ASSERT_TRUE(phrase.waitFor("Initialiser")) << phrase.screen();  // back in the teacher menu
+    for (int i = 0; i < 4; ++i) menuKey(phrase, "Down");  // from item 10 to 14: "Fin"
+    menuKey(phrase, "Enter");
+    finish(phrase);
+  }
+  EXPECT_EQ(names(class_), (std::set<std::string>{"objet", "phrase"}));
+  EXPECT_EQ(names(class_ / "objet"),
+            (std::set<std::string>{"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"}));
+  EXPECT_EQ(readBytes(class_ / "objet" / "ZABCOB1.EXO"), defaultFile("ZABCOB1.EXO"));
+  // The exercise was saved over exo-phrase's own first file, with what it held.
+  EXPECT_EQ(names(class_ / "phrase"),
+            (std::set<std::string>{"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"}));
+  EXPECT_EQ(readBytes(class_ / "phrase" / "ZABCOP1.EXO"), defaultFile("ZABCOP1.EXO"));
+}
+
+// A class folder of an earlier version, every program's files in it, and a
+// teacher's own exercise under a default name in lower case: nothing is moved
+// or replaced, and the launcher says what it found and what to do.
+TEST_F(Launcher, LeavesTheFilesThatAreThereAndNamesAnOldFlatClassFolder) {
+  fs::create_directories(class_ / "pronom");
+  const Bytes own = defaultFile("ZABPRO2.EXO");
+  writeBytes(class_ / "pronom" / "zabpro1.exo", own);
+  writeBytes(class_ / "ZABCOB1.EXO", defaultFile("ZABCOB1.EXO"));
+  writeBytes(class_ / "Paul.res", Bytes(272, '\0'));
+  writeBytes(class_ / "notes.txt", "à garder");
+  {
+    TmuxSession session(launch("exo-pronom"));
+    ASSERT_TRUE(session.waitFor("Appuyez sur Entrée pour continuer sans les déplacer.")) << session.screen();
+    const std::string screen = session.screen();
+    EXPECT_NE(screen.find("Le dossier de la classe\n    " + class_.string() + "\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("    ZABCOB1.EXO\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("    Paul.res\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("notes.txt"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("n'ont pas été déplacés"), std::string::npos) << screen;
+    session.send("Enter");
+    finish(session);
+  }
+  EXPECT_EQ(names(class_), (std::set<std::string>{"ZABCOB1.EXO", "Paul.res", "notes.txt", "pronom"}));
+  EXPECT_EQ(readBytes(class_ / "Paul.res"), Bytes(272, '\0'));
+  EXPECT_EQ(names(class_ / "pronom"), (std::set<std::string>{"zabpro1.exo", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"}));
+  EXPECT_EQ(readBytes(class_ / "pronom" / "zabpro1.exo"), own);
+}
+
+TEST(LauncherCommandLine, RefusesAnUnknownProgram) {
+  const CommandResult run = runCommand({binary("exo-lancer").string(), "exo-verbe"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("programme inconnu : exo-verbe"), std::string::npos) << run.errors;
+  EXPECT_EQ(runCommand({binary("exo-lancer").string(), "--aide"}).status, 0);
+}
+
+// --fenetre opens the terminal that x-terminal-emulator stands for, with the
+// option that gives it 80 columns and 25 rows, and the launcher again in it.
+TEST(LauncherWindow, EachTerminalIsGivenItsOwnSizeOption) {
+  struct Case {
+    std::string terminal;  // what x-terminal-emulator links to
+    std::string ran;       // what was started: x-terminal-emulator, or the terminal that a wrapper stands for
+    std::string options;   // before the launcher's path
+  };
+  const Case cases[] = {
+      {"xterm", "x-terminal-emulator", "-geometry 80x25 -e"},
+      {"urxvt", "x-terminal-emulator", "-geometry 80x25 -e"},
+      {"gnome-terminal.wrapper", "gnome-terminal", "--geometry=80x25 --"},
+      {"xfce4-terminal.wrapper", "xfce4-terminal", "--geometry=80x25 -x"},
+      {"konsole", "x-terminal-emulator", "-p TerminalColumns=80 -p TerminalRows=25 -e"},
+      {"lxterminal", "x-terminal-emulator", "--geometry=80x25 -e"},
+      {"alacritty", "x-terminal-emulator", "-o window.dimensions.columns=80 -o window.dimensions.lines=25 -e"},
+      {"sakura", "x-terminal-emulator", "-e"},
+  };
+  const fs::path launcher = fs::canonical(binary("exo-lancer"));
+  for (const Case& c : cases) {
+    std::string pattern = (fs::temp_directory_path() / "exo-e2e-fenetre-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    // Every terminal of the case is a script that writes its name and arguments.
+    for (const std::string& name : {c.terminal, c.ran == "x-terminal-emulator" ? c.terminal : c.ran}) {
+      writeBytes(dir / name, "#!/bin/sh\necho \"${0##*/} $*\" > '" + (dir / "lancé").string() + "'\n");
+      fs::permissions(dir / name, fs::perms::owner_all);
+    }
+    fs::create_symlink(dir / c.terminal, dir / "x-terminal-emulator");
+    const char* path = std::getenv("PATH");
+    const CommandResult run = runCommand({launcher.string(), "--fenetre", "exo-phrase"},
+                                         {{"PATH", dir.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    EXPECT_EQ(run.status, 0) << c.terminal << ": " << run.errors;
+    EXPECT_EQ(readBytes(dir / "lancé"), c.ran + " " + c.options + " " + launcher.string() + " exo-phrase\n")
+        << c.terminal;
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace exo::e2e

@@ -1,0 +1,139 @@
+// The Debian package as a school's technician gets it: `cpack -G DEB` builds
+// it from the build tree, lintian finds no error in it, and the launcher
+// unpacked into a folder of its own starts a program, for a teacher with a
+// fresh home, on its default exercises.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/e2e/tmux.h"
+
+#ifndef EXO_BUILD_DIR
+#error "EXO_BUILD_DIR names the build tree that the package is made from"
+#endif
+
+namespace exo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool installed(const std::string& program) { return runCommand({"sh", "-c", "command -v " + program}).status == 0; }
+
+class Package : public ::testing::Test {
+ protected:
+  // One package for every test of the suite.
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "exo-e2e-paquet-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    top_ = pattern;
+    made_ = runCommand({EXO_CPACK, "--config", EXO_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B",
+                        (top_ / "paquet").string()});
+    for (const auto& entry : fs::directory_iterator(top_ / "paquet")) {
+      if (entry.path().extension() == ".deb") deb_ = entry.path();
+    }
+    if (!deb_.empty()) unpacked_ = runCommand({"dpkg-deb", "-x", deb_.string(), (top_ / "racine").string()});
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!top_.empty()) fs::remove_all(top_, ec);
+  }
+  void SetUp() override {
+    if (!installed("dpkg-deb") || !installed("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
+    ASSERT_EQ(made_.status, 0) << made_.output << made_.errors;
+    ASSERT_FALSE(deb_.empty()) << made_.output;
+    ASSERT_EQ(unpacked_.status, 0) << unpacked_.errors;
+  }
+  static fs::path root() { return top_ / "racine"; }
+
+  static inline fs::path top_;
+  static inline fs::path deb_;
+  static inline CommandResult made_, unpacked_;
+};
+
+TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
+  EXPECT_EQ(deb_.filename().string().rfind("exo-grammaire_", 0), 0u) << deb_;
+  for (const char* program : {"exo-objet", "exo-phrase", "exo-pronom", "exo-pronom2", "exo-sujet", "exo-sujet2"}) {
+    const fs::path bin = root() / "usr/bin" / program;
+    EXPECT_TRUE(fs::is_regular_file(bin)) << bin;
+    EXPECT_TRUE(fs::exists(root() / "usr/share/man/fr/man1" / (std::string(program) + ".1.gz"))) << program;
+    const std::string entry = readText(root() / "usr/share/applications" / (std::string(program) + ".desktop"));
+    EXPECT_NE(entry.find("\nExec=exo-lancer --fenetre " + std::string(program) + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nCategories=Education;"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nName=Exo-"), std::string::npos) << entry;
+  }
+  for (const char* command : {"exo-fichiers", "exo-lancer"}) {
+    EXPECT_TRUE(fs::is_regular_file(root() / "usr/bin" / command)) << command;
+    EXPECT_TRUE(fs::exists(root() / "usr/share/man/fr/man1" / (std::string(command) + ".1.gz"))) << command;
+  }
+  struct Data {
+    const char* folder;
+    const char* prefix;
+  };
+  for (const Data& d : {Data{"objet", "ZABCOB"}, Data{"phrase", "ZABCOP"}, Data{"pronom", "ZABPRO"}, Data{"sujet", "ZABSUJ"}}) {
+    for (int n = 1; n <= 4; ++n) {
+      const std::string name = d.prefix + std::to_string(n) + ".EXO";
+      EXPECT_EQ(readText(root() / "usr/share/exo-grammaire/exercices" / d.folder / name),
+                readText(fs::path(EXO_DEFAULTS_DIR) / name))
+          << name;
+    }
+  }
+  EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/copyright"));
+  EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/changelog.gz"));
+  // The dependencies come from the libraries that the programs link.
+  const CommandResult depends = runCommand({"dpkg-deb", "-f", deb_.string(), "Depends"});
+  EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
+  EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
+}
+
+TEST_F(Package, LintianFindsNoError) {
+  if (!installed("lintian")) GTEST_SKIP() << "lintian is not installed";
+  const CommandResult lintian = runCommand({"lintian", "--fail-on", "error", deb_.string()});
+  EXPECT_EQ(lintian.status, 0) << lintian.output << lintian.errors;
+  EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+}
+
+TEST_F(Package, TheUnpackedLauncherStartsAProgramOnItsDefaultExercises) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path home = top_ / "maison";
+  fs::create_directories(home);
+  const fs::path classFolder = home / "Exercices de grammaire";
+  {
+    SessionOptions options;
+    options.program = root() / "usr/bin/exo-lancer";
+    options.environment = {{"HOME", home.string()}};
+    TmuxSession session(options);
+    ASSERT_TRUE(session.waitFor("Le dossier de la classe a été créé :\n    " + classFolder.string() + "\n"))
+        << session.screen();
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
+    EXPECT_EQ(session.screen().find("impossible"), std::string::npos) << session.screen();  // no message box
+    session.type("lea");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Exercices")) << session.screen();
+    session.send("Right");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitFor("Exercice 4")) << session.screen();
+    session.send("Enter");
+    // The first sentence of exo-objet's first default exercise.
+    ASSERT_TRUE(session.waitFor("Maman a donné la poupée à ma soeur .")) << session.screen();
+    session.send("C-t");
+    ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
+    session.type("fin");
+    session.send("Enter");
+    ASSERT_TRUE(session.waitForExit()) << session.screen();
+  }
+  for (int n = 1; n <= 4; ++n) {
+    const std::string name = "ZABCOB" + std::to_string(n) + ".EXO";
+    EXPECT_EQ(readText(classFolder / "objet" / name), readText(fs::path(EXO_DEFAULTS_DIR) / name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace exo::e2e
