@@ -55,7 +55,7 @@ void DataModel::clearSentence() {
 }
 
 void DataModel::recordResult(std::string_view firstName, int slot, int exercise, unsigned errors, bool finished) {
-  if (state.inputMode != kLive || results.resultsRowCount >= kResultRows || slot < 0 || slot > 3) return;
+  if (state.inputMode != InputMode::kLive || results.resultsRowCount >= kResultRows || slot < 0 || slot > 3) return;
   StudentRow& row = results.rows[static_cast<std::size_t>(results.resultsRowCount)];
   setFieldText(row.firstName, kFirstNameSize, firstName);
   row.slotExercise[slot] = static_cast<uint8_t>(exercise);

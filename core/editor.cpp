@@ -106,9 +106,9 @@ std::string singleSpaces(std::string_view text) {
 
 // The editor leaves without a run; the teacher menu goes on.
 void leaveEditor(ProgramState& st) {
-  st.inputMode = kLive;
-  st.runRequest = 0;
-  st.panelMode = 1;
+  st.inputMode = InputMode::kLive;
+  st.runRequest = RunRequest::kNone;
+  st.panelMode = PanelMode::kCounters;
 }
 
 }  // namespace
@@ -156,9 +156,9 @@ void exerciseEditor(Program& program) {
     setFieldText(program.data.currentRecord(), kTextSize, text);
   }
   program.data.clearAnswerKey();
-  st.inputMode = kTeacher;
-  st.runRequest = 1;
-  st.panelMode = 2;
+  st.inputMode = InputMode::kTeacher;
+  st.runRequest = RunRequest::kRun;
+  st.panelMode = PanelMode::kInstructions;
 }
 
 }  // namespace exo

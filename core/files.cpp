@@ -216,17 +216,15 @@ bool removeFile(const fs::path& path) {
 }
 
 bool failedLoad(Program& program) {
-  program.state().inputMode = kTeacher;
+  program.state().inputMode = InputMode::kTeacher;
   messageBox(program, 4);
-  program.state().inputMode = kLive;
+  program.state().inputMode = InputMode::kLive;
   return false;
 }
 
 bool failedWrite(Program& program) {
-  const uint8_t mode = program.state().inputMode;
-  program.state().inputMode = kTeacher;
+  const TeacherKeys teacher(program);
   messageBox(program, 1);
-  program.state().inputMode = mode;
   return false;
 }
 

@@ -14,7 +14,7 @@ constexpr unsigned kReplayPauseMilliseconds = 150;
 uint8_t readLive(Program& program) {
   ProgramState& st = program.state();
   uint8_t code = program.platform.rawKey();
-  if (st.inputMode != kLive) return code;
+  if (st.inputMode != InputMode::kLive) return code;
   if (st.keyCount < 0xFFFF) ++st.keyCount;  // every read from the 2000th on stays the abort key
   if (st.keyCount >= kWorkLogSize) code = key::kAbort;
   WorkLog& log = program.data.log;
@@ -32,7 +32,7 @@ uint8_t readReplayed(Program& program) {
   // From the end marker on (and at the end of the log) every read gives the
   // abort key, so that a log cut in the middle of a turn ends the replay.
   if (st.logPosition >= kWorkLogSize || log.bytes[st.logPosition] == kLogEnd) {
-    st.runRequest = 0;
+    st.runRequest = RunRequest::kNone;
     program.keyReader.lastReplayedCode = key::kAbort;
     return key::kAbort;
   }
@@ -48,15 +48,21 @@ uint8_t readReplayed(Program& program) {
       }
     }
   }
-  if (st.logPosition >= kWorkLogSize || log.bytes[st.logPosition] == kLogEnd) st.runRequest = 0;
+  if (st.logPosition >= kWorkLogSize || log.bytes[st.logPosition] == kLogEnd) st.runRequest = RunRequest::kNone;
   program.keyReader.lastReplayedCode = code;
   return code;
 }
 
 }  // namespace
 
+TeacherKeys::TeacherKeys(Program& program) : program_(program), saved_(program.state().inputMode) {
+  program.state().inputMode = InputMode::kTeacher;
+}
+
+TeacherKeys::~TeacherKeys() { program_.state().inputMode = saved_; }
+
 uint8_t readKey(Program& program) {
-  if (program.state().inputMode == kReplay) return readReplayed(program);
+  if (program.state().inputMode == InputMode::kReplay) return readReplayed(program);
   return readLive(program);
 }
 

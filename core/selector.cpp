@@ -74,12 +74,8 @@ class Selector {
       : program_(program), screen_(program.screen), extension_(extension), mode_(mode) {}
 
   int run(std::string& name) {
-    ProgramState& st = program_.state();
-    const uint8_t savedMode = st.inputMode;
-    st.inputMode = kTeacher;  // the teacher's keys are never logged
-    const int result = choose(name);
-    st.inputMode = savedMode;
-    return result;
+    const TeacherKeys teacher(program_);
+    return choose(name);
   }
 
  private:

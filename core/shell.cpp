@@ -17,11 +17,10 @@ namespace {
 // The results table is full: no run; with automatic saving the table is
 // saved under the last pupil's name and emptied (only when the save worked).
 void refuseRunWithFullTable(Program& program) {
-  ProgramState& st = program.state();
-  const uint8_t mode = st.inputMode;
-  st.inputMode = kTeacher;  // the key that closes the box belongs to no pupil's turn
-  messageBox(program, 2);
-  st.inputMode = mode;
+  {
+    const TeacherKeys teacher(program);  // the key that closes the box belongs to no pupil's turn
+    messageBox(program, 2);
+  }
   if (program.session.autoSave) {
     const auto& last = program.data.results.rows[kResultRows - 1];
     if (saveResults(program, automaticName(last.name(), "res"))) program.data.results.resetResults();
@@ -46,35 +45,35 @@ void programMain(Program& program) {
   session.autoSave = false;
   program.data.resetProgramState();
   loadDefaultExercises(program);
-  st.inputMode = kLive;
+  st.inputMode = InputMode::kLive;
   for (;;) {
     st.currentExercise = 0;
     st.currentSentence = 0;
-    if (st.inputMode == kLive) askFirstName(program, session.typedName);
+    if (st.inputMode == InputMode::kLive) askFirstName(program, session.typedName);
     const bool teacher = equalIgnoringCase(session.typedName, program.settings.teacherWord);
-    st.runRequest = teacher ? 0 : 1;
+    st.runRequest = teacher ? RunRequest::kNone : RunRequest::kRun;
     if (equalIgnoringCase(session.typedName, "FIN")) return;
-    if (st.runRequest != 0) {
+    if (st.runRequest != RunRequest::kNone) {
       session.pupilName = session.typedName;
       program.data.log.resetWorkLog();
       st.logPosition = 0;
     } else {
       teacherMenu(program);
-      if (st.runRequest == 0) continue;
+      if (st.runRequest == RunRequest::kNone) continue;
     }
     if (program.data.results.full()) {
       refuseRunWithFullTable(program);
       continue;
     }
-    st.menuMemoryReset = 1;
-    if (st.inputMode == kTeacher) {
+    st.menuMemoryReset = true;
+    if (st.inputMode == InputMode::kTeacher) {
       runExercises(program, session.typedName);
     } else {
-      st.panelMode = 1;
+      st.panelMode = PanelMode::kCounters;
       st.keyCount = 0;
       pupilTurn(program, session.pupilName);
     }
-    if (st.inputMode == kLive) endPupilTurn(program);
+    if (st.inputMode == InputMode::kLive) endPupilTurn(program);
   }
 }
 

@@ -31,7 +31,7 @@ bool keysCleared(const objet::SentenceRecord& r) {
   return true;
 }
 
-void expectHandOver(Program& program, int inputMode, int runRequest, int panelMode) {
+void expectHandOver(Program& program, InputMode inputMode, RunRequest runRequest, PanelMode panelMode) {
   const ProgramState& st = program.state();
   EXPECT_EQ(st.inputMode, inputMode);
   EXPECT_EQ(st.runRequest, runRequest);
@@ -85,8 +85,8 @@ TEST(ExerciseEditor, ASentenceIsRecordedThroughTheDriverAndTheEditorComesBack) {
   EXPECT_TRUE(s.runProgram()) << s.dump();
   EXPECT_EQ(s.program.data.book.text(0, 1), "un mot, puis");
   EXPECT_TRUE(keysCleared(s.record(0, 1)));
-  EXPECT_EQ(s.program.state().inputMode, kLive);
-  EXPECT_EQ(s.program.state().panelMode, 1);
+  EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
+  EXPECT_EQ(s.program.state().panelMode, PanelMode::kCounters);
 }
 
 TEST(ExerciseEditor, WithAFullResultsTableTheSentenceIsStoredButNoAnswerRecorded) {
@@ -134,7 +134,7 @@ TEST(ExerciseEditor, AnEmptyLineKeepsTheTextAndRecordsItsAnswerAgain) {
   EXPECT_TRUE(keysCleared(e.record(2, 3)));
   EXPECT_EQ(e.program.state().currentExercise, 2);
   EXPECT_EQ(e.program.state().currentSentence, 3);
-  expectHandOver(e.program, kTeacher, 1, 2);
+  expectHandOver(e.program, InputMode::kTeacher, RunRequest::kRun, PanelMode::kInstructions);
 }
 
 TEST(ExerciseEditor, ATypedSentenceReplacesTheOldTextWhole) {
@@ -143,7 +143,7 @@ TEST(ExerciseEditor, ATypedSentenceReplacesTheOldTextWhole) {
   e.typeSentence("11", std::string(35, 'a'));
   exerciseEditor(e.program);
   EXPECT_EQ(e.program.data.book.text(0, 0), std::string(29, 'a') + " aaaaa");
-  expectHandOver(e.program, kTeacher, 1, 2);
+  expectHandOver(e.program, InputMode::kTeacher, RunRequest::kRun, PanelMode::kInstructions);
 }
 
 TEST(ExerciseEditor, TheSentenceNumberAsksAgainAfterZeroOrTheAbortKey) {
@@ -167,16 +167,16 @@ TEST(ExerciseEditor, TheSentenceNumberAsksAgainAfterZeroOrTheAbortKey) {
   exerciseEditor(e.program);
   EXPECT_EQ(e.program.state().currentSentence, 2);
   EXPECT_EQ(e.program.data.book.text(0, 2), text);
-  expectHandOver(e.program, kLive, 0, 1);
+  expectHandOver(e.program, InputMode::kLive, RunRequest::kNone, PanelMode::kCounters);
 }
 
 TEST(ExerciseEditor, ZeroOrTheAbortKeyAtTheExerciseNumberLeaves) {
   for (const uint8_t key : {uint8_t{'0'}, key::kAbort}) {
     EditorCall e;
-    e.program.state().runRequest = 1;
+    e.program.state().runRequest = RunRequest::kRun;
     e.platform.key(key);
     exerciseEditor(e.program);
-    expectHandOver(e.program, kLive, 0, 1);
+    expectHandOver(e.program, InputMode::kLive, RunRequest::kNone, PanelMode::kCounters);
     EXPECT_EQ(e.platform.keysLeft(), 0u);
   }
 }

@@ -82,7 +82,7 @@ struct FilesTest : ::testing::Test {
     const std::string first = code == 4 ? "Lecture Fichier" : "Erreur sur";
     platform.check([this, first, code] {
       EXPECT_NE(platform.row(14).find(first), std::string::npos) << "message box " << code << " expected";
-      EXPECT_EQ(program.state().inputMode, kTeacher);
+      EXPECT_EQ(program.state().inputMode, InputMode::kTeacher);
     });
     platform.key(key::kEnter);
   }
@@ -259,11 +259,11 @@ TEST_F(FilesTest, AFailedLoadShowsMessageBox4AndLeavesTheBlock) {
   setExercise(3, before);
   for (const std::string_view name : names) {
     SCOPED_TRACE(std::string(name));
-    program.state().inputMode = kReplay;
+    program.state().inputMode = InputMode::kReplay;
     expectMessageBox(4);
     EXPECT_FALSE(loadExercise(program, name, 3));
     expectAllKeysUsed();
-    EXPECT_EQ(program.state().inputMode, kLive);
+    EXPECT_EQ(program.state().inputMode, InputMode::kLive);
     EXPECT_EQ(exercise(3), before);
   }
 }
@@ -284,11 +284,11 @@ TEST_F(FilesTest, AFailedSaveOrDeletionIsReportedWithMessageBox1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name.substr(0, 20)) + (c.deletion ? " (deletion)" : ""));
-    program.state().inputMode = kReplay;
+    program.state().inputMode = InputMode::kReplay;
     expectMessageBox(1);
     EXPECT_FALSE(c.deletion ? deleteFile(program, c.name) : saveWork(program, c.name));
     expectAllKeysUsed();
-    EXPECT_EQ(program.state().inputMode, kReplay);  // restored
+    EXPECT_EQ(program.state().inputMode, InputMode::kReplay);  // restored
   }
   EXPECT_EQ(read("lecture.trv"), Bytes(100, 1));
   EXPECT_TRUE(fs::is_directory(folder / "dossier.trv"));

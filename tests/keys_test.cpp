@@ -14,9 +14,9 @@ using test::TestProgram;
 using MessageKey = CoreDifferences::MessageKey;
 
 void startReplay(TestProgram& t) {
-  t.state().inputMode = kReplay;
+  t.state().inputMode = InputMode::kReplay;
   t.state().logPosition = 0;
-  t.state().runRequest = 1;
+  t.state().runRequest = RunRequest::kRun;
 }
 
 TEST(KeyReader, LiveTurnLogsEveryCodeAndItsReplayGivesThemBack) {
@@ -33,7 +33,7 @@ TEST(KeyReader, LiveTurnLogsEveryCodeAndItsReplayGivesThemBack) {
   const uint8_t expected[] = {0, 72, 0, 72, 13};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(readKey(t.program), expected[i]) << "code " << i;
-    EXPECT_EQ(t.state().runRequest, i < 4 ? 1 : 0) << "after code " << i;
+    EXPECT_EQ(t.state().runRequest, i < 4 ? RunRequest::kRun : RunRequest::kNone) << "after code " << i;
   }
   EXPECT_EQ(t.platform.keysRead(), 5);  // the replay read nothing from the keyboard
   EXPECT_EQ(t.logStart(6), (std::vector<uint8_t>{0, 72, 0, 72, 13, 0xFF}));
@@ -71,7 +71,7 @@ TEST(KeyReader, TheTwoThousandthKeyOfATurnIsTheAbortKeyAndTheLogNeverOverflows) 
 
 TEST(KeyReader, TeacherKeysAreNeitherLoggedNorCounted) {
   TestProgram t;
-  t.state().inputMode = kTeacher;
+  t.state().inputMode = InputMode::kTeacher;
   t.platform.type("ab");
   EXPECT_EQ(readKey(t.program), 'a');
   EXPECT_EQ(readKey(t.program), 'b');
@@ -86,7 +86,7 @@ TEST(KeyReader, ReplayPastTheEndGivesTheAbortKeyAndStaysInsideTheLog) {
     t.program.data.log.bytes[0] = key::kEnter;
     startReplay(t);
     EXPECT_EQ(readKey(t.program), key::kEnter);
-    EXPECT_EQ(t.state().runRequest, 0);
+    EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
     EXPECT_EQ(readKey(t.program), key::kAbort);
     EXPECT_EQ(readKey(t.program), key::kAbort);
     EXPECT_EQ(t.state().logPosition, 1);
@@ -97,9 +97,9 @@ TEST(KeyReader, ReplayPastTheEndGivesTheAbortKeyAndStaysInsideTheLog) {
     startReplay(t);
     t.state().logPosition = 1998;
     EXPECT_EQ(readKey(t.program), 'x');
-    EXPECT_EQ(t.state().runRequest, 1);
+    EXPECT_EQ(t.state().runRequest, RunRequest::kRun);
     EXPECT_EQ(readKey(t.program), 'x');
-    EXPECT_EQ(t.state().runRequest, 0);
+    EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
     EXPECT_EQ(readKey(t.program), key::kAbort);
     EXPECT_EQ(t.state().logPosition, kWorkLogSize);
   }
@@ -181,7 +181,7 @@ TEST(MessageBox, InAReplayTheClosingKeyComesFromTheLog) {
   messageBox(t.program, 5);  // no key scripted: the keyboard is not read
   EXPECT_EQ(t.platform.keysRead(), 0);
   EXPECT_EQ(t.state().logPosition, 1);
-  EXPECT_EQ(t.state().runRequest, 0);
+  EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
 }
 
 }  // namespace

@@ -360,18 +360,18 @@ TEST(ObjetReplay, AReplayShowsTheSameScreensAndWritesNothing) {
   keys.anyKey();
   keys.pick(4, 1, 6);
   while (keys.platform.keysLeft() > 0) platform.key(keys.platform.rawKey());
-  program.state().menuMemoryReset = 1;
+  program.state().menuMemoryReset = true;
   pupilTurn(program, "Paul");
   const std::vector<VideoMemory> live = platform.screens;
   const ResultsTable results = program.data.results;
 
-  program.state().inputMode = kReplay;
+  program.state().inputMode = InputMode::kReplay;
   program.state().logPosition = 0;
-  program.state().runRequest = 1;
-  program.state().menuMemoryReset = 1;
+  program.state().runRequest = RunRequest::kRun;
+  program.state().menuMemoryReset = true;
   platform.screens.clear();
   pupilTurn(program, "Paul");
-  EXPECT_EQ(program.state().runRequest, 0);
+  EXPECT_EQ(program.state().runRequest, RunRequest::kNone);
   ASSERT_EQ(platform.screens.size(), live.size());
   EXPECT_TRUE(platform.screens == live);
   EXPECT_EQ(std::memcmp(&program.data.results.rows, &results.rows, sizeof results.rows), 0);

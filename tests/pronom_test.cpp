@@ -417,9 +417,9 @@ TEST(PronomReplay, TheEmptyExercisesMessageBoxClosesWithTheLoggedKey) {
   EXPECT_EQ(s.program.data.log.bytes[logged.size()], kLogEnd);
 
   // The replay: no key is left to type, so the box must take the logged one.
-  st.inputMode = kReplay;
+  st.inputMode = InputMode::kReplay;
   st.logPosition = 0;
-  st.menuMemoryReset = 1;
+  st.menuMemoryReset = true;
   const int keysRead = s.platform.keysRead();
   EXPECT_NO_THROW(pupilTurn(s.program, "Lea"));
   EXPECT_EQ(s.platform.keysRead(), keysRead);

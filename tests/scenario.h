@@ -124,11 +124,11 @@ class Scenario {
   // teacher's input mode, the sentence, the instruction panel, cleared keys.
   void startRecording(int exercise, int sentence) {
     ProgramState& st = program.state();
-    st.inputMode = kTeacher;
+    st.inputMode = InputMode::kTeacher;
     st.currentExercise = static_cast<uint8_t>(exercise);
     st.currentSentence = static_cast<uint8_t>(sentence);
-    st.panelMode = 2;
-    st.menuMemoryReset = 1;
+    st.panelMode = PanelMode::kInstructions;
+    st.menuMemoryReset = true;
     program.data.clearAnswerKey();
     newRun();
   }

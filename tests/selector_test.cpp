@@ -190,14 +190,14 @@ TEST(FileSelector, DeleteModeAsksTheExtensionFirstAndItsAbortKeyAbandons) {
 TEST(FileSelector, TheTeachersKeysAreNotLoggedAndTheInputModeComesBack) {
   SelectorTest s;
   s.files(3, "F%d.EXO");
-  s.program.state().inputMode = kLive;
+  s.program.state().inputMode = InputMode::kLive;
   s.down(2);
   s.enter();
   s.confirm();
   std::string extension = "EXO", name;
   EXPECT_EQ(selectFileToLoad(s.program, extension, name), kSelectorConfirmed);
   EXPECT_EQ(name, "F2.EXO");
-  EXPECT_EQ(s.program.state().inputMode, kLive);
+  EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
   EXPECT_TRUE(s.program.data.log.empty());
   EXPECT_EQ(s.program.state().keyCount, 0);
 }

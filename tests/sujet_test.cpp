@@ -261,9 +261,9 @@ TEST(SujetTurn, AnEmptyExerciseShowsItsMessageAndItsReplayClosesItByItself) {
   ASSERT_TRUE(std::equal(logged.begin(), logged.end(), s.program.data.log.bytes.begin()));
 
   ProgramState& st = s.program.state();
-  st.inputMode = kReplay;
+  st.inputMode = InputMode::kReplay;
   st.logPosition = 0;
-  st.menuMemoryReset = 1;
+  st.menuMemoryReset = true;
   const int keysRead = s.platform.keysRead();
   EXPECT_NO_THROW(pupilTurn(s.program, std::string("Zoé"_cp)));
   EXPECT_EQ(s.platform.keysRead(), keysRead);

@@ -100,7 +100,7 @@ int ExerciseEngine::zeroItem(DriverRun& run) {
   }
   const int code = answerZero(run);
   if (verdictEndsAction(code)) return code;
-  return workedAnswerAfter(run, code, program_.state().loadSentence == 0);
+  return workedAnswerAfter(run, code, program_.state().loadSentence == LoadSentence::kGoingOn);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -116,7 +116,7 @@ int ExerciseEngine::answerZero(DriverRun& run) {
   const VerdictNumbers& m = profile_.messages;
   if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(m.oneComplement, true);
   if (st.complementsDone < st.keyComplements) return verdict(m.anotherComplement, true);
-  st.loadSentence = 1;
+  st.loadSentence = LoadSentence::kStart;
   ++st.currentSentence;
   return verdict(m.right, false);
 }

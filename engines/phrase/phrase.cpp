@@ -69,7 +69,7 @@ class PhraseEngine : public objet::ExerciseEngine {
   // The counters panel comes back on every new sentence.
   void startSentence(DriverRun&) override {
     moveCount_ = 0;
-    program_.state().panelMode = 1;
+    program_.state().panelMode = PanelMode::kCounters;
   }
   void step(DriverRun& run) override;
   int showExplanations() override { return phrase::showExplanations(program_); }
