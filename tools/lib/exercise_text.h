@@ -14,6 +14,11 @@
 //
 // Texts here are UTF-8 when they face the teacher (the text form, the
 // messages) and CP437 inside the model (Sentence::text, Group::correctedWord).
+//
+// The programs and the checks are in exercise_text.cpp, the text form is read
+// in read_text.cpp and written in write_text.cpp, the file's bytes are in
+// exercise_file.cpp; places.h has the words and places that reading and
+// writing share.
 #pragma once
 
 #include <array>
@@ -44,6 +49,9 @@ const ProgramInfo& programInfo(ProgramKind kind);
 std::span<const ProgramInfo> allPrograms();
 
 inline constexpr int kNoPlace = 255;  // an empty entry of exo-phrase's movePlaces
+// A part of a text source that could not be read (and was reported): the
+// checks leave it alone.
+inline constexpr int kUnresolved = -2;
 
 // One recorded group (one AnswerKey). Only the fields of its program matter.
 struct Group {

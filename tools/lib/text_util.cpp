@@ -5,6 +5,9 @@
 
 namespace exo::tool {
 
+std::string quoted(std::string_view utf8) { return "« " + std::string(utf8) + " »"; }
+std::string quotedCp(std::string_view cp437) { return quoted(cp437ToUtf8(cp437)); }
+
 std::string_view trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);

@@ -9,6 +9,10 @@
 
 namespace exo::tool {
 
+// A text between French quotation marks, "« text »": from UTF-8, or from CP437.
+std::string quoted(std::string_view utf8);
+std::string quotedCp(std::string_view cp437);
+
 // Without the spaces and tabs at both ends.
 std::string_view trim(std::string_view text);
 
