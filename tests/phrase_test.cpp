@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/driver.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 #include "engines/phrase/move.h"
 #include "engines/phrase/phrase.h"
 #include "engines/phrase/records.h"
@@ -113,7 +113,7 @@ TEST(PhraseMove, TheComplementTakesTheCommasOfItsNewPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string text = groupText(c.sentence, findGaps(c.sentence), c.group);
+    const std::string text = common::groupText(c.sentence, common::findGaps(c.sentence), c.group);
     EXPECT_EQ(phrase::moveComplement(c.sentence, text, c.group, c.gap), c.moved);
   }
   // The deletion: the complement gone, no comma added or taken away.

@@ -6,7 +6,7 @@
 
 #include "core/driver.h"
 #include "core/shell.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 #include "engines/sujet/framing.h"
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
@@ -74,7 +74,7 @@ TEST(SujetFraming, SubjectPronounsAreReplacedOnlyWhenTheWholeGroupIsOne) {
       {" ce soir le chat dort .", {2, 4}, 2, false, " ce soir c'est le chat qui dort ."},
   };
   for (const Case& c : cases) {
-    const std::string subject = groupText(c.t, findGaps(c.t), c.group);
+    const std::string subject = common::groupText(c.t, common::findGaps(c.t), c.group);
     EXPECT_EQ(sujet::frameSubject(c.t, subject, c.group, c.gap, c.plural), c.framed) << c.t;
   }
 }

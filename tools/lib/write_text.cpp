@@ -6,7 +6,8 @@
 
 #include "core/cp437.h"
 #include "core/text.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
+#include "engines/objet/pronoun.h"
 #include "engines/phrase/move.h"
 #include "engines/pronom/subject.h"
 #include "engines/sujet/framing.h"
@@ -45,13 +46,13 @@ std::vector<std::string> answerPreviews(const ProgramInfo& program, const Senten
   std::vector<std::string> out;
   switch (program.kind) {
     case ProgramKind::Objet: {
-      std::optional<Correction> correction;
-      if (!g.correctedWord.empty()) correction = Correction{g.correctionGap, g.correctedWord};
-      out.push_back(pronominalise(t, group, g.kind, g.pronoun, g.place, correction));
+      std::optional<objet::Correction> correction;
+      if (!g.correctedWord.empty()) correction = objet::Correction{g.correctionGap, g.correctedWord};
+      out.push_back(objet::pronominalise(t, group, g.kind, g.pronoun, g.place, correction));
       break;
     }
     case ProgramKind::Phrase: {
-      const std::string complement = groupText(t, findGaps(t), group);
+      const std::string complement = common::groupText(t, common::findGaps(t), group);
       for (const int p : g.moves) {
         if (p != kNoPlace) out.push_back(phrase::moveComplement(t, complement, group, p));
       }
@@ -59,7 +60,8 @@ std::vector<std::string> answerPreviews(const ProgramInfo& program, const Senten
     }
     case ProgramKind::Pronom: out.push_back(pronom::pronominaliseSubject(t, group, g.pronoun, g.place)); break;
     case ProgramKind::Sujet:
-      out.push_back(sujet::frameSubject(t, groupText(t, findGaps(t), group), group, g.place, g.plural != 0));
+      out.push_back(
+          sujet::frameSubject(t, common::groupText(t, common::findGaps(t), group), group, g.place, g.plural != 0));
       break;
   }
   for (std::string& s : out) s = screenForm(std::move(s));

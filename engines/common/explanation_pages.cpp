@@ -1,9 +1,9 @@
-#include "engines/objet/explanation_pages.h"
+#include "engines/common/explanation_pages.h"
 
 #include "core/keys.h"
 #include "core/program.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -46,4 +46,4 @@ void showExplanationPage(Program& program, const ExplanationPage& page) {
   drawPage(program.screen, page);
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

@@ -1,12 +1,12 @@
-#include "engines/objet/exercise_engine.h"
+#include "engines/common/exercise_engine.h"
 
 #include "core/driver.h"
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
-#include "engines/objet/gapcursor.h"
+#include "engines/common/gapcursor.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -146,4 +146,4 @@ int ExerciseEngine::sayComplement(DriverRun& run, int complement) {
   return profile_.messages.right;
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

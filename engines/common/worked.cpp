@@ -1,4 +1,4 @@
-#include "engines/objet/worked.h"
+#include "engines/common/worked.h"
 
 #include <string>
 
@@ -6,9 +6,9 @@
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/text.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -78,4 +78,4 @@ void showExpectedAnswer(Program& program, std::string_view displayForm, std::str
   readKey(program);
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

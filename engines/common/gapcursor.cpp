@@ -1,13 +1,13 @@
-#include "engines/objet/gapcursor.h"
+#include "engines/common/gapcursor.h"
 
 #include <algorithm>
 
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/text.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -249,4 +249,4 @@ void frameGroup(Program& program, std::string_view displayForm, const Selection&
   drawBracket(program, c1, lastRow, box::kTopRight, box::kBottomRight);
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

@@ -9,7 +9,7 @@ namespace exo {
 class Program;
 }
 
-namespace exo::objet {
+namespace exo::common {
 
 // The closing line "0 : ...": after the complements of the key, and for a
 // sentence that has none.
@@ -28,4 +28,4 @@ int showWorkedComplements(Program& program, std::string_view displayForm,
 // wrapped with its first letter as a capital; then a key is read.
 void showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer);
 
-}  // namespace exo::objet
+}  // namespace exo::common
