@@ -25,6 +25,7 @@ bool abortedStep(DriverRun& run) {
   if (run.menuResult != -1 && run.stepResult != key::kAbort) return false;
   bell(program);
   st.driverExit = DriverExit::kLeave;
+  run.end = RunEnd::kAborted;
   if (st.keyCount >= kWorkLogSize) {
     messageBox(program, 2);
     program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, false);
@@ -47,6 +48,7 @@ bool chooseExercise(DriverRun& run) {
   if (st.currentExercise <= 3 && program.data.book.text(st.currentExercise, st.currentSentence).empty()) {
     messageBox(program, 5);
     st.driverExit = DriverExit::kLeave;
+    run.end = RunEnd::kRefused;
   }
   return st.currentExercise <= 3;
 }
@@ -115,7 +117,7 @@ void refreshPanel(DriverRun& run) {
   }
 }
 
-void runExercises(Program& program, std::string_view name) {
+RunEnd runExercises(Program& program, std::string_view name) {
   ProgramState& st = program.state();
   DriverRun run(program, name);
   if (st.inputMode != InputMode::kTeacher) {
@@ -132,6 +134,7 @@ void runExercises(Program& program, std::string_view name) {
     st.loadSentence = LoadSentence::kStart;
     runSteps(run);
   }
+  return run.end;
 }
 
 void showBoxIfChanged(DriverRun& run, int box, int variant) {

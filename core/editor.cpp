@@ -151,6 +151,10 @@ void exerciseEditor(Program& program) {
   if (aborted == 1) return leaveEditor(st);
 
   const std::string text = normaliseSentence(typed, program.differences().editorMovesCommaSpace);
+  EditedSentence& before = program.session.editedSentence;
+  before.exercise = st.currentExercise;
+  before.sentence = st.currentSentence;
+  std::copy_n(program.data.currentRecord(), program.data.book.layout().recordSize, before.record.begin());
   if (!text.empty()) {
     program.data.clearSentence();
     setFieldText(program.data.currentRecord(), kTextSize, text);
@@ -159,6 +163,12 @@ void exerciseEditor(Program& program) {
   st.inputMode = InputMode::kTeacher;
   st.runRequest = RunRequest::kRun;
   st.panelMode = PanelMode::kInstructions;
+}
+
+void restoreEditedSentence(Program& program) {
+  const EditedSentence& before = program.session.editedSentence;
+  std::copy_n(before.record.begin(), program.data.book.layout().recordSize,
+              program.data.book.sentenceRecord(before.exercise, before.sentence));
 }
 
 }  // namespace exo

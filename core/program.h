@@ -44,11 +44,20 @@ struct DriverVariables {
   uint8_t chosenGap = 0;
 };
 
+// The sentence record as it was before the exercise editor wrote into it:
+// put back byte for byte when the recording run that follows does not end
+// with the answer recorded.
+struct EditedSentence {
+  uint8_t exercise = 0, sentence = 0;
+  std::array<uint8_t, kMaxRecordSize> record{};
+};
+
 // The login loop's locals.
 struct Session {
   std::string typedName;  // CP437, at most 16 characters
   std::string pupilName;  // the last pupil's first name
   bool autoSave = false;
+  EditedSentence editedSentence;
 };
 
 class Program;

@@ -61,13 +61,15 @@ void programMain(Program& program) {
       teacherMenu(program);
       if (st.runRequest == RunRequest::kNone) continue;
     }
-    if (program.data.results.full()) {
+    // A recording run writes no result: only pupils' turns and replays wait
+    // for room in the table.
+    if (st.inputMode != InputMode::kTeacher && program.data.results.full()) {
       refuseRunWithFullTable(program);
       continue;
     }
     st.menuMemoryReset = true;
     if (st.inputMode == InputMode::kTeacher) {
-      runExercises(program, session.typedName);
+      if (runExercises(program, session.typedName) != RunEnd::kEnded) restoreEditedSentence(program);
     } else {
       st.panelMode = PanelMode::kCounters;
       st.keyCount = 0;

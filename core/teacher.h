@@ -18,6 +18,9 @@ void teacherMenu(Program& program);
 // "Ecrire les exercices": one sentence typed, then the hand-over to a
 // recording run of its answer.
 void exerciseEditor(Program& program);
+// After a recording run that did not record the answer (left with the abort
+// key, or refused): the sentence the editor wrote into is put back as it was.
+void restoreEditedSentence(Program& program);
 // The editor's clean-up of a typed sentence: words cut at 29 characters,
 // single spaces, none at the end, and (when moveCommaSpace) a space before a
 // comma moved behind it.

@@ -252,6 +252,32 @@ TEST(ObjetVerdicts, TheAbortKeyOnAVerdictEndsTheRunBeforeTheWorkedAnswer) {
   }
 }
 
+// The abort key on a page of the worked answer ends the run there: on the
+// complement's page the closing page is not shown.
+TEST(ObjetVerdicts, TheAbortKeyOnAPageOfTheWorkedAnswerEndsTheRun) {
+  for (const bool onClosingPage : {false, true}) {
+    SCOPED_TRACE(onClosingPage ? "closing page" : "complement page");
+    ObjetSession s;
+    s.startExercise("Paul");
+    for (int error = 1; error <= 3; ++error) {
+      s.zero();
+      s.anyKey();
+    }
+    EXPECT_SCREEN(s, "Maman l' a donnée à ma soeur ."_cp);
+    if (onClosingPage) {
+      s.anyKey();
+      EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
+    }
+    s.abortKey();
+    EXPECT_SCREEN(s, "Veuillez écrire votre prénom"_cp);
+    EXPECT_NOT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
+    s.type("FIN");
+    s.enter();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    EXPECT_EQ(s.platform.bells(), 1);
+  }
+}
+
 TEST(ObjetLeaving, MenuFinAndTheAbortKeyWriteTheRow) {
   ObjetSession s;
   s.startExercise("Paul");

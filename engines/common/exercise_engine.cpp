@@ -135,6 +135,8 @@ bool ExerciseEngine::verdictEndsAction(int verdictKey) const {
 int ExerciseEngine::workedAnswerAfter(DriverRun& run, int verdictKey, bool wrong) {
   if (!wrong || !workedAnswerDue(program_)) return verdictKey;
   const int lastKey = showWorkedAnswer(run.displayForm);
+  // The abort key on any page of the worked answer ends the run.
+  if (lastKey == key::kAbort) return lastKey;
   return profile_.steps.verdictKeyEndsAction ? verdictKey : lastKey;
 }
 

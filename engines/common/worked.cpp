@@ -63,19 +63,21 @@ int showWorkedClosing(Program& program, std::string_view closingLine) {
 }  // namespace
 
 int showWorkedComplements(Program& program, std::string_view displayForm,
-                          const std::function<void(int complement)>& showComplement, const WorkedClosing& closing) {
+                          const std::function<int(int complement)>& showComplement, const WorkedClosing& closing) {
   showWorkedAnswerFrame(program);
   program.data.countComplements();
   const int complements = program.state().keyComplements;
   if (complements == 0) showWorkedText(program, 7, displayForm);
-  for (int k = 1; k <= complements; ++k) showComplement(k);
+  for (int k = 1; k <= complements; ++k) {
+    if (showComplement(k) == key::kAbort) return key::kAbort;
+  }
   return showWorkedClosing(program, complements > 0 ? closing.afterComplements : closing.withoutComplement);
 }
 
-void showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer) {
+int showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer) {
   showWorkedText(program, 7, displayForm);
   showWorkedText(program, 15, answer);
-  readKey(program);
+  return readKey(program);
 }
 
 }  // namespace exo::common

@@ -255,9 +255,9 @@ int ObjetEngine::confirmRecording(DriverRun& run) {
 int ObjetEngine::showWorkedAnswer(const std::string& displayForm) {
   const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    common::showExpectedAnswer(program_, displayForm,
-                               pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
-                                             key.pronounChoice, key.pronounGap, correctionOf(k)));
+    const std::string answer = pronominalise(displayForm, Selection{key.groupStart, key.groupEnd},
+                                             key.complementKind, key.pronounChoice, key.pronounGap, correctionOf(k));
+    return common::showExpectedAnswer(program_, displayForm, answer);
   };
   return common::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }

@@ -274,10 +274,12 @@ int PhraseEngine::showWorkedAnswer(const std::string& displayForm) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     const std::string text = common::groupText(displayForm, gaps, group);
+    int lastKey = 0;
     for (const uint8_t place : key.movePlaces) {
-      if (place == kNoPlace) break;
-      common::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
+      if (place == kNoPlace || lastKey == key::kAbort) break;
+      lastKey = common::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
     }
+    return lastKey;
   };
   return common::showWorkedComplements(program_, displayForm, moved, kWorkedClosing);
 }

@@ -204,9 +204,9 @@ int PronomEngine::answerResponse(DriverRun& run) {
 int PronomEngine::showWorkedAnswer(const std::string& displayForm) {
   const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    common::showExpectedAnswer(program_, displayForm,
-                               pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
-                                                    key.pronounChoice, key.pronounGap));
+    const std::string answer =
+        pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd}, key.pronounChoice, key.pronounGap);
+    return common::showExpectedAnswer(program_, displayForm, answer);
   };
   return common::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }

@@ -219,7 +219,7 @@ int SujetEngine::showWorkedAnswer(const std::string& displayForm) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     framingPlural_ = key.subjectPlural;
-    common::showExpectedAnswer(
+    return common::showExpectedAnswer(
         program_, displayForm, frame(displayForm, common::groupText(displayForm, gaps, group), group, key.framingGap));
   };
   return common::showWorkedComplements(program_, displayForm, framed, kWorkedClosing);
