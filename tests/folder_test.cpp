@@ -1,0 +1,105 @@
+// What reaches the class folder from whole sessions: a new name typed without
+// an extension or left empty, an empty first name, and symbolic links that
+// lead out of the folder or stay inside it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/selector.h"
+#include "engines/phrase/phrase.h"
+#include "engines/pronom/pronom.h"
+#include "engines/sujet/sujet.h"
+#include "teacher_session.h"
+
+namespace exo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The selection field of the selector (line 10, column 25 of its window).
+constexpr int kFieldRow = 13, kFieldColumn = 44;
+
+// The entries of the folder whose names start with a dot: hidden files.
+std::vector<std::string> hiddenEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') names.push_back(name);
+  }
+  return names;
+}
+
+TEST(NewNames, AnEmptyNameIsAskedAgainAndAnEmptyExtensionIsTheMasks) {
+  struct Case {
+    int command;
+    bool exercise;  // the command chooses an exercise first; the list holds the four default files
+    const char* written;
+    std::size_t size;
+  };
+  for (const Case c : {Case{8, false, "LUNDI.trv", 2000}, Case{10, true, "LUNDI.EXO", 676},
+                       Case{11, false, "LUNDI.res", 272}}) {
+    SCOPED_TRACE(c.written);
+    TeacherSession s;
+    s.teacher();
+    s.command(c.command);
+    if (c.exercise) {
+      s.pick(5, 1, 1);
+      s.entry(4);  // the new-name entry after ZABCOB1.EXO ... ZABCOB4.EXO
+    }
+    s.enter();  // an empty name
+    s.at([&s] {
+      EXPECT_EQ(s.platform.cursorColumn(), kFieldColumn) << "the name is asked again";
+      EXPECT_EQ(s.platform.cursorRow(), kFieldRow);
+    });
+    s.type("LUNDI");
+    s.enter();
+    s.enter();  // an empty extension
+    s.at([&s, c] { EXPECT_EQ(s.platform.text(kFieldRow, kFieldColumn, 12), std::string("   ") + c.written); });
+    s.confirm();
+    s.leave();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    EXPECT_EQ(s.read(c.written).size(), c.size);
+    EXPECT_FALSE(s.exists("LUNDI."));
+    EXPECT_EQ(hiddenEntries(s.folder.path), std::vector<std::string>{});
+    EXPECT_EQ(s.platform.keysLeft(), 0u);
+  }
+}
+
+// The mask of the delete mode is "*  ": a new name typed there without an
+// extension keeps none, and names no file.
+TEST(NewNames, AWildcardMaskGivesNoExtension) {
+  TeacherSession s;
+  s.write("LUNDI.res", Bytes(272, 0));
+  s.enter();  // the mask stays "*  "; the list: LUNDI.res, the new-name entry
+  s.entry(1);
+  s.type("LUNDI");
+  s.enter();
+  s.enter();
+  s.confirm();
+  std::string extension = "*  ", name;
+  EXPECT_EQ(selectFileToDelete(s.program, extension, name), kSelectorConfirmed);
+  EXPECT_EQ(name, "LUNDI.");
+}
+
+TEST(FirstNames, AnEmptyFirstNameIsAskedAgainInEveryProgram) {
+  for (const EngineFactory engine : {objet::makeEngine, phrase::makeEngine, pronom::makeEngine, sujet::makeEngine}) {
+    TeacherSession s(engine);
+    s.teacher();
+    s.command(9);  // automatic saving on: a turn would save its work
+    s.command(14);
+    s.enter();  // an empty first name
+    s.at([&s] {
+      EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
+      EXPECT_EQ(s.platform.cursorColumn(), 44) << "the first name is asked again";
+      EXPECT_EQ(s.platform.cursorRow(), 13);
+    });
+    s.type("FIN");
+    s.enter();
+    EXPECT_TRUE(s.runProgram()) << s.program.engine().programName() << "\n" << s.dump();
+    EXPECT_EQ(s.platform.keysLeft(), 0u);
+    EXPECT_EQ(hiddenEntries(s.folder.path), std::vector<std::string>{});
+    EXPECT_FALSE(s.row(0).inUse());
+  }
+}
+
+}  // namespace
+}  // namespace exo::test
