@@ -101,5 +101,67 @@ TEST(FirstNames, AnEmptyFirstNameIsAskedAgainInEveryProgram) {
   }
 }
 
+// A link to a file outside the class folder is not listed, and a load, a
+// save or a deletion by its typed name is refused; a link to a file inside
+// the folder is listed, loads, saves into the file it leads to and is
+// deleted itself.
+TEST(SymbolicLinks, OnlyALinkThatStaysInsideTheFolderIsUsed) {
+  TeacherSession s;
+  const ClassFolder outside;
+  const fs::path secret = outside.path / "secret.EXO";
+  std::ofstream(secret, std::ios::binary) << "ne pas lire";
+  fs::create_symlink(secret, s.file("DEHORS.EXO"));
+  s.write("VRAI.EXO", exerciseFile("il pleut"));
+  fs::create_symlink("VRAI.EXO", s.file("LIEN.EXO"));
+  s.sentence(1, 0, "le chat dort");
+  // The list: LIEN.EXO, VRAI.EXO, ZABCOB1.EXO ... ZABCOB4.EXO, the new-name entry.
+  constexpr int kNewName = 6;
+  s.teacher();
+
+  s.command(2);  // "Charger les exercices"
+  s.pick(5, 1, 1);
+  EXPECT_NOT_SCREEN(s, "DEHORS");
+  s.entry(kNewName);
+  s.newName("DEHORS", "EXO");
+  s.confirm();
+  s.expectMessageBox("  Lecture Fichier  "_cp);
+  s.entry(0);  // LIEN.EXO
+  s.confirm();
+
+  s.command(10);  // "Sauvegarde des exercices"
+  s.pick(5, 1, 2);
+  s.entry(kNewName);
+  s.newName("DEHORS", "EXO");
+  s.confirm();
+  s.expectMessageBox("    Erreur sur     "_cp);
+  s.command(10);
+  s.pick(5, 1, 2);
+  s.entry(0);  // LIEN.EXO
+  s.confirm();
+
+  s.command(12);  // "Détruire un fichier", every file
+  s.enter();
+  s.entry(kNewName);
+  s.newName("DEHORS", "EXO");
+  s.confirm();
+  s.expectMessageBox("    Erreur sur     "_cp);
+  s.command(12);
+  s.enter();
+  s.entry(0);  // LIEN.EXO
+  s.confirm();
+  s.leave();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(s.platform.keysLeft(), 0u);
+
+  EXPECT_EQ(s.program.data.book.text(0, 0), "il pleut");  // loaded through LIEN.EXO
+  std::ifstream in(secret, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "ne pas lire");
+  EXPECT_TRUE(fs::is_symlink(s.file("DEHORS.EXO")));
+  const Bytes saved = s.read("VRAI.EXO");  // exercise 2 saved through LIEN.EXO, which was then deleted
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + 12), "le chat dort");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.file("LIEN.EXO"))));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.file("VRAI.EXO"))));
+}
+
 }  // namespace
 }  // namespace exo::test
