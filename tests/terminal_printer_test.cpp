@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/terminal/printer.h"
 
@@ -186,7 +187,13 @@ TEST_F(PrinterTest, ANamedPipeThatNobodyReadsFailsWithoutWaiting) {
   ASSERT_GE(reader, 0);
   EXPECT_TRUE(printer.print(kJob));
   EXPECT_FALSE(printer.print(std::string(1 << 20, 'x')));
-  ::close(reader);
+  // A reader that goes away during a job fails it, and the program lives on.
+  std::thread leaves([reader] {
+    usleep(50'000);
+    ::close(reader);
+  });
+  EXPECT_FALSE(Printer({Kind::File, fifo.string()}, std::chrono::seconds(5)).print(std::string(1 << 20, 'x')));
+  leaves.join();
 }
 
 TEST_F(PrinterTest, ACommandThatDoesNotTakeItsJobInTimeIsStoppedAndReaped) {

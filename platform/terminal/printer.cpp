@@ -93,6 +93,25 @@ Sent writeBefore(int fd, std::string_view bytes, Clock::time_point deadline) {
   return Sent::kAll;
 }
 
+// While it lives, a reader that goes away (a command that stops reading, the
+// reader of a named pipe) makes a write fail instead of killing the program
+// with SIGPIPE.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  ~SigpipeIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 // Waits until the child ends or the deadline passes; true (with its status)
 // when it ended.
 bool waitBefore(pid_t child, Clock::time_point deadline, int& status) {
@@ -170,17 +189,13 @@ bool runWithInput(const std::string& path, const std::vector<std::string>& args,
     return false;
   }
 
-  // A command that stops reading must not kill the program with SIGPIPE.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previous);
-  const int flags = fcntl(pipeFds[1], F_GETFL);
-  const Sent sent = flags >= 0 && fcntl(pipeFds[1], F_SETFL, flags | O_NONBLOCK) == 0
-                        ? writeBefore(pipeFds[1], input, deadline)
-                        : Sent::kRefused;
-  close(pipeFds[1]);
-  sigaction(SIGPIPE, &previous, nullptr);
+  Sent sent = Sent::kRefused;
+  {
+    const SigpipeIgnored sigpipe;
+    const int flags = fcntl(pipeFds[1], F_GETFL);
+    if (flags >= 0 && fcntl(pipeFds[1], F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(pipeFds[1], input, deadline);
+    close(pipeFds[1]);
+  }
 
   int status = 0;
   if (sent == Sent::kTimedOut || !waitBefore(child, deadline, status)) {
@@ -271,6 +286,7 @@ bool Printer::printToFile(std::string_view cp437Job) const {
   const int fd =
       open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return false;
+  const SigpipeIgnored sigpipe;
   const bool written = writeBefore(fd, plainText(cp437Job), deadline) == Sent::kAll;
   return close(fd) == 0 && written;
 }

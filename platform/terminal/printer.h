@@ -15,7 +15,8 @@
 // waiting (a named pipe that nobody reads fails at once) and written against
 // that deadline; a command must have read its job and ended by then, or it is
 // stopped (SIGTERM to its process group, SIGKILL after a grace time) and
-// reaped.
+// reaped. A reader that goes away fails the job; it never ends the program
+// (SIGPIPE).
 #pragma once
 
 #include <chrono>
