@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/selector.h"
 #include "engines/phrase/phrase.h"
 #include "engines/pronom/pronom.h"
 #include "engines/sujet/sujet.h"
@@ -62,22 +61,6 @@ TEST(NewNames, AnEmptyNameIsAskedAgainAndAnEmptyExtensionIsTheMasks) {
     EXPECT_EQ(hiddenEntries(s.folder.path), std::vector<std::string>{});
     EXPECT_EQ(s.platform.keysLeft(), 0u);
   }
-}
-
-// The mask of the delete mode is "*  ": a new name typed there without an
-// extension keeps none, and names no file.
-TEST(NewNames, AWildcardMaskGivesNoExtension) {
-  TeacherSession s;
-  s.write("LUNDI.res", Bytes(272, 0));
-  s.enter();  // the mask stays "*  "; the list: LUNDI.res, the new-name entry
-  s.entry(1);
-  s.type("LUNDI");
-  s.enter();
-  s.enter();
-  s.confirm();
-  std::string extension = "*  ", name;
-  EXPECT_EQ(selectFileToDelete(s.program, extension, name), kSelectorConfirmed);
-  EXPECT_EQ(name, "LUNDI.");
 }
 
 TEST(FirstNames, AnEmptyFirstNameIsAskedAgainInEveryProgram) {

@@ -32,6 +32,15 @@ std::filesystem::path classFolder(const std::string& name) {
   return folder;
 }
 
+// exo-objet in the folder, with EXO_PRINTER naming the printer.
+SessionOptions printingTo(const std::filesystem::path& folder, const std::filesystem::path& printer) {
+  SessionOptions options;
+  options.program = binary("exo-objet");
+  options.folder = folder;
+  options.environment = {{"EXO_PRINTER", printer.string()}};
+  return options;
+}
+
 // The teacher word, then "Imprimer" and "Imprimer le tableau résultats".
 void printTheResults(TmuxSession& session) {
   ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
@@ -63,11 +72,7 @@ TEST(TeacherInTerminal, TheResultsTableIsPrintedIntoThePrinterFile) {
   const auto folder = classFolder("exo-e2e-teacher");
   const auto printer = folder / "imprimante.txt";
   {
-    SessionOptions options;
-    options.program = binary("exo-objet");
-    options.folder = folder;
-    options.environment = {{"EXO_PRINTER", printer.string()}};
-    TmuxSession session(options);
+    TmuxSession session(printingTo(folder, printer));
     printTheResults(session);
     ASSERT_TRUE(session.waitUntil([&](const Screen&) { return std::filesystem::exists(printer); }))
         << session.screen();
@@ -90,11 +95,7 @@ TEST(TeacherInTerminal, APrinterPipeThatNobodyReadsIsAFailedPrintout) {
   const auto printer = folder / "imprimante";
   ASSERT_EQ(::mkfifo(printer.c_str(), 0600), 0);
   {
-    SessionOptions options;
-    options.program = binary("exo-objet");
-    options.folder = folder;
-    options.environment = {{"EXO_PRINTER", printer.string()}};
-    TmuxSession session(options);
+    TmuxSession session(printingTo(folder, printer));
     printTheResults(session);
     ASSERT_TRUE(session.waitFor("Erreur sur")) << session.screen();
     session.send("Enter");
