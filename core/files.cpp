@@ -70,6 +70,31 @@ std::optional<std::string> cp437Name(const std::string& diskName) {
   return name;
 }
 
+// Whether a canonical path lies below a canonical folder.
+bool liesInside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (p == path.end() || *p != *f) return false;
+  }
+  return p != path.end();
+}
+
+// What a load or a save of an entry of the class folder goes through to: the
+// entry itself when it is no symbolic link (or does not exist); for a link,
+// the entry it leads to (links to links followed) when that exists inside the
+// folder. None for a link that leads out of the folder, nowhere, or round in
+// a loop: the program acts on no such entry.
+std::optional<fs::path> linkTarget(const fs::path& folder, const fs::path& entry) {
+  struct stat st {};
+  if (::lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return entry;
+  std::error_code ec;
+  const fs::path target = fs::canonical(entry, ec);
+  if (ec) return std::nullopt;
+  const fs::path home = fs::canonical(folder, ec);
+  if (ec || !liesInside(target, home)) return std::nullopt;
+  return target;
+}
+
 // The path of a file of the class folder: the entry of that exact name, else
 // the entry whose name matches ignoring case (the first in name order), else
 // the name as a new file. None for a name that is not a plain file name.
@@ -84,7 +109,10 @@ std::optional<fs::path> resolve(const Program& program, std::string_view name) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     const auto entryName = cp437Name(entry);
-    if (entryName && sameIgnoringCase(*entryName, name) && (!match || entry < *match)) match = entry;
+    if (entryName && sameIgnoringCase(*entryName, name) && (!match || entry < *match) &&
+        linkTarget(folder, it->path())) {
+      match = entry;
+    }
   }
   return match ? folder / *match : exact;
 }
@@ -132,7 +160,7 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t size) {
 // Reads up to size bytes from the start of the file into block; false (and
 // block untouched) when the file cannot be opened for reading and writing.
 bool readBlock(const fs::path& path, uint8_t* block, std::size_t size) {
-  FileDescriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (!file.valid() || ::fstat(file.get(), &st) != 0 || !writableFile(st, path)) return false;
   std::vector<uint8_t> bytes(size);
@@ -168,7 +196,7 @@ std::optional<fs::path> createTemporary(const fs::path& folder, FileDescriptor& 
 // Writes the block over the start of the file (created when missing): the
 // new content goes to a temporary file that replaces the file in one rename.
 bool writeBlock(const fs::path& path, const uint8_t* block, std::size_t size) {
-  FileDescriptor old(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor old(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (old.valid()) {
     if (::fstat(old.get(), &st) != 0 || !writableFile(st, path)) return false;
@@ -228,14 +256,22 @@ bool failedWrite(Program& program) {
   return false;
 }
 
-bool load(Program& program, std::string_view name, uint8_t* block, std::size_t size) {
+// The file that a load or a save of a name reads or writes (see linkTarget).
+std::optional<fs::path> fileOf(const Program& program, std::string_view name) {
   const auto path = resolve(program, name);
+  return path ? linkTarget(program.settings.folder, *path) : std::nullopt;
+}
+
+bool load(Program& program, std::string_view name, uint8_t* block, std::size_t size) {
+  const auto path = fileOf(program, name);
   if (!path || !readBlock(*path, block, size)) return failedLoad(program);
   return true;
 }
 
+// Through a link that stays in the folder, the file it leads to is written
+// and the link stays.
 bool save(Program& program, std::string_view name, const uint8_t* block, std::size_t size) {
-  const auto path = resolve(program, name);
+  const auto path = fileOf(program, name);
   if (!path || !writeBlock(*path, block, size)) return failedWrite(program);
   return true;
 }
@@ -278,7 +314,10 @@ std::vector<std::string> listFiles(const Program& program, std::string_view exte
   std::error_code ec;
   for (fs::directory_iterator it(program.settings.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const auto name = cp437Name(it->path().filename().string());
-    if (name && name->size() <= kMaxListedNameLength && matchesExtension(*name, extension)) names.push_back(*name);
+    if (!name || name->size() > kMaxListedNameLength || !matchesExtension(*name, extension)) continue;
+    std::error_code kindError;
+    if (it->is_symlink(kindError) && !linkTarget(program.settings.folder, it->path())) continue;  // unusable
+    names.push_back(*name);
   }
   std::sort(names.begin(), names.end(), lessIgnoringCase);
   return names;
@@ -323,9 +362,11 @@ bool saveWork(Program& program, std::string_view name) {
   return save(program, name, log.data(), log.size());
 }
 
+// A link is removed itself, never what it leads to; one that leads out of
+// the folder is refused like the loads and saves.
 bool deleteFile(Program& program, std::string_view name) {
   const auto path = resolve(program, name);
-  if (!path || !removeFile(*path)) return failedWrite(program);
+  if (!path || !linkTarget(program.settings.folder, *path) || !removeFile(*path)) return failedWrite(program);
   return true;
 }
 

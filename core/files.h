@@ -11,6 +11,13 @@
 // that is not a plain file name of the class folder (isPlainFileName) is
 // refused, so no name reaches outside it.
 //
+// Nor does a symbolic link: one that leads to an entry inside the class
+// folder (links to links followed) stands for that entry, so a load reads it
+// and a save writes it, the link staying as it is; a deletion removes the
+// link itself. Any other link (out of the folder, dangling, a loop) is never
+// listed and never followed: a load of it fails, and so does a save over it
+// or its deletion.
+//
 // Each operation reports its own failure and returns whether it succeeded:
 // - a load that fails shows message box 4 ("Lecture Fichier" / "impossible !")
 //   with the input mode 2, then sets the input mode to 0; its block is
@@ -78,7 +85,8 @@ bool matchesExtension(std::string_view name, std::string_view extension);
 // The entries of the class folder (files, folders and every other kind) that
 // match "*." + extension, with their names as they are on disk, in CP437,
 // sorted without regard to letter case. Names that have no CP437 form, are
-// longer than 12 characters, or are not plain file names are left out.
+// longer than 12 characters, or are not plain file names are left out, and
+// so are symbolic links that do not lead inside the folder.
 std::vector<std::string> listFiles(const Program& program, std::string_view extension);
 
 }  // namespace exo

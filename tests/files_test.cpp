@@ -368,6 +368,74 @@ TEST_F(FilesTest, ListingMatchesTheMaskLikeTheDirectorySearch) {
   EXPECT_TRUE(listFiles(program, "*").empty());
 }
 
+TEST_F(FilesTest, SymbolicLinksAreFollowedOnlyToAnEntryInsideTheFolder) {
+  const fs::path outside = folder.string() + "-dehors";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.EXO") << "dehors";
+  write("vrai.EXO", pattern(676, 5));
+  fs::create_directory(folder / "sub");
+  write("sub/cache.EXO", pattern(676, 6));
+  fs::create_directory(folder / "rep.EXO");
+  const std::pair<const char*, fs::path> refused[] = {
+      {"absolu.EXO", outside / "secret.EXO"},
+      {"relatif.EXO", fs::path("..") / outside.filename() / "secret.EXO"},
+      {"chaine.EXO", "absolu.EXO"},  // a link to a link that leads out
+      {"dossier.EXO", outside},      // a folder outside
+      {"casse.EXO", "absent.EXO"},   // dangling
+      {"boucle.EXO", "boucle.EXO"},  // a loop
+      {"soi.EXO", "."},              // the folder itself
+  };
+  const std::pair<const char*, fs::path> followed[] = {
+      {"lien.EXO", "vrai.EXO"},
+      {"lien2.EXO", "lien.EXO"},  // a link to a link inside
+      {"ici.EXO", folder / "vrai.EXO"},
+      {"sous.EXO", fs::path("sub") / "cache.EXO"},
+      {"replien.EXO", "rep.EXO"},  // a folder inside: listed like the folder
+  };
+  for (const auto& [name, target] : refused) fs::create_symlink(target, folder / name);
+  for (const auto& [name, target] : followed) fs::create_symlink(target, folder / name);
+  EXPECT_EQ(listFiles(program, "EXO"), (std::vector<std::string>{"ici.EXO", "lien.EXO", "lien2.EXO", "rep.EXO",
+                                                                   "replien.EXO", "sous.EXO", "vrai.EXO"}));
+
+  setExercise(0, pattern(676, 9));
+  for (const auto& [name, target] : refused) {
+    SCOPED_TRACE(name);
+    expectMessageBox(4);
+    EXPECT_FALSE(loadExercise(program, name, 0));
+    expectMessageBox(1);
+    EXPECT_FALSE(saveExercise(program, name, 0));
+    expectMessageBox(1);
+    EXPECT_FALSE(deleteFile(program, name));
+    expectAllKeysUsed();
+    EXPECT_TRUE(fs::is_symlink(folder / name));
+    EXPECT_EQ(fs::read_symlink(folder / name), target);
+  }
+  EXPECT_EQ(exercise(0), pattern(676, 9));
+  std::ifstream secret(outside / "secret.EXO");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), std::istreambuf_iterator<char>()), "dehors");
+
+  ASSERT_TRUE(loadExercise(program, "LIEN2.exo", 1));  // letter case ignored, as for files
+  EXPECT_EQ(exercise(1), pattern(676, 5));
+  ASSERT_TRUE(loadExercise(program, "sous.EXO", 1));
+  EXPECT_EQ(exercise(1), pattern(676, 6));
+  ASSERT_TRUE(saveExercise(program, "ici.EXO", 0));  // writes vrai.EXO; the link stays
+  EXPECT_EQ(read("vrai.EXO"), pattern(676, 9));
+  EXPECT_EQ(fs::read_symlink(folder / "ici.EXO"), folder / "vrai.EXO");
+  ASSERT_TRUE(saveExercise(program, "sous.EXO", 0));
+  EXPECT_EQ(read("sub/cache.EXO"), pattern(676, 9));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);  // no temporary left
+  expectMessageBox(4);
+  EXPECT_FALSE(loadExercise(program, "replien.EXO", 1));
+  expectMessageBox(1);
+  EXPECT_FALSE(saveExercise(program, "replien.EXO", 1));
+  expectAllKeysUsed();
+  for (const char* name : {"lien2.EXO", "replien.EXO"}) ASSERT_TRUE(deleteFile(program, name)) << name;  // the link only
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "lien2.EXO")));
+  EXPECT_TRUE(fs::is_symlink(folder / "lien.EXO"));
+  EXPECT_TRUE(fs::is_directory(folder / "rep.EXO"));
+  fs::remove_all(outside);
+}
+
 TEST(FileNames, PlainFileNames) {
   const std::string_view plain[] = {"A.EXO", "Léa.trv"_cp, ".trv", "...", "a b.res", "A:B.EXO"};
   for (const std::string_view name : plain) EXPECT_TRUE(isPlainFileName(name)) << name;

@@ -175,6 +175,20 @@ TEST(FileSelector, AnAbandonedExtensionOfANewNameIsAStarAndTwoSpaces) {
   EXPECT_EQ(name, "paul.*  ");
 }
 
+// A new name typed without an extension takes the mask's (see folder_test);
+// the delete mode's mask "*  " gives none.
+TEST(FileSelector, ANewNameUnderAWildcardMaskKeepsNoExtension) {
+  SelectorTest s;
+  s.write("LUNDI.res", {});
+  s.enter();  // the mask stays "*  "; the list: LUNDI.res, the new-name entry
+  s.entry(1);
+  s.newName("LUNDI", "");
+  s.confirm();
+  std::string extension = "*  ", name;
+  EXPECT_EQ(selectFileToDelete(s.program, extension, name), kSelectorConfirmed);
+  EXPECT_EQ(name, "LUNDI.");
+}
+
 TEST(FileSelector, DeleteModeAsksTheExtensionFirstAndItsAbortKeyAbandons) {
   SelectorTest s;
   s.write("A.EXO", {});

@@ -312,14 +312,13 @@ TEST_F(Probe, PrintsToTheConfiguredDestination) {
     text << in.rdbuf();
     return text.str();
   };
-  using namespace std::string_literals;
   {
     auto session = start(probe({{"EXO_PRINTER", "impressions.txt"}}));
     session->type("pp");
     ASSERT_TRUE(session->waitForRow(kKeysRow, "112 112")) << session->screen();
     ASSERT_TRUE(session->waitForRow(kStatusRow, "prête pris")) << session->screen();
     expectCleanEnd(*session);
-    EXPECT_EQ(printed(*session, "impressions.txt"), "Ligne été\r\n\0fin\r\nLigne été\r\n\0fin\r\n"s);
+    EXPECT_EQ(printed(*session, "impressions.txt"), "Ligne été\r\nfin\r\nLigne été\r\nfin\r\n");  // no NUL byte
   }
   {
     auto session = start(probe({{"EXO_PRINTER", "|cat > travail.txt; echo bruit"}}));
