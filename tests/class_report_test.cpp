@@ -181,6 +181,12 @@ TEST(ClassReport, OneProgramsFolderOrAnyFolderOfResultsIsOneProgram) {
             "\n"
             "exo-objet : 3 séances, du 02/09/2024 au 16/09/2024\n");
   EXPECT_EQ(objet.out.find("exo-pronom"), std::string::npos);
+  // Results files at the top of a class folder: under the folder's name, last.
+  writeResults(c / "ANCIEN.res", {{"Paul", {{1, true, 9}}}}, day(2024, 6, 28));
+  const ToolRun top = runTool({"bilan", c.string()});
+  EXPECT_NE(top.out.find("\nclasse-test : 1 séance, le 28/06/2024\n"), std::string::npos) << top.out;
+  EXPECT_GT(top.out.find("classe-test : 1 séance"), top.out.find("exo-pronom : 3 séances"));
+  EXPECT_EQ(top.out.rfind("Bilan de la classe « classe-test », du 28/06/2024 au 17/09/2024\n", 0), 0u) << top.out;
   // Any other folder: named by its own name. A name within a sitting keeps
   // the form that it has most often, with no space at its ends.
   const fs::path lundi = folder.path / "lundi";
@@ -384,7 +390,8 @@ TEST_F(ClassPage, IsStrictlyWellFormedSelfContainedAndHoldsTheReport) {
               "1")
         << done;
   }
-  for (const char* text : {"02/09", "09/09", "16/09", "Léa", "Paul", "Tom & Jo", "Erreurs par exercice", "Date de la séance"}) {
+  for (const char* text :
+       {"02/09", "09/09", "16/09", "Léa", "Paul", "Tom & Jo", "Erreurs par exercice", "Date de la séance"}) {
     EXPECT_EQ(xpath(page, "count(" + svg + "/" + e("text") + "[.='" + text + "'])"), "1") << text;
   }
   // The file left out is named on the page.
@@ -410,7 +417,9 @@ TEST_F(ClassPage, HeadlessChromiumDrawsTheNamesAndAChartPerProgram) {
   EXPECT_EQ(piecesBetween(drawn, "<section", "</section>").size(), 3u);
   const std::vector<std::string> charts = piecesBetween(drawn, "<svg", "</svg>");
   ASSERT_EQ(charts.size(), 2u);
-  for (const char* name : {">Léa<", ">Paul<", ">Tom &amp; Jo<"}) EXPECT_NE(charts[0].find(name), std::string::npos) << name;
+  for (const char* name : {">Léa<", ">Paul<", ">Tom &amp; Jo<"}) {
+    EXPECT_NE(charts[0].find(name), std::string::npos) << name;
+  }
   for (const char* name : {">Léa<", ">Paul<"}) EXPECT_NE(charts[1].find(name), std::string::npos) << name;
   EXPECT_EQ(charts[1].find("Tom"), std::string::npos);
   // Each chart is inside its figure, its numbers' table after it.

@@ -144,7 +144,8 @@ std::string chart(const ProgramResults& p, int index) {
   const auto yOf = [&](double v) { return kTop + kPlotHeight * (1 - v / top); };
   const auto xOf = [&](std::time_t t) {
     if (p.last == p.first) return kLeft + plotWidth / 2;
-    return kLeft + kInset + (plotWidth - 2 * kInset) * static_cast<double>(t - p.first) / static_cast<double>(p.last - p.first);
+    const double share = static_cast<double>(t - p.first) / static_cast<double>(p.last - p.first);
+    return kLeft + kInset + (plotWidth - 2 * kInset) * share;
   };
 
   const std::size_t legendRows = (p.pupils.size() + kLegendColumns - 1) / kLegendColumns;
@@ -152,8 +153,8 @@ std::string chart(const ProgramResults& p, int index) {
   const double height = legendTop + static_cast<double>(legendRows) * kLegendRow;
   const std::string id = "graphique-" + std::to_string(index);
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kWidth) + " " + number(height) +
-                    "\" width=\"" + number(kWidth) + "\" height=\"" + number(height) + "\" role=\"img\" aria-labelledby=\"" +
-                    id + "-titre\" font-size=\"12\">\n";
+                    "\" width=\"" + number(kWidth) + "\" height=\"" + number(height) +
+                    "\" role=\"img\" aria-labelledby=\"" + id + "-titre\" font-size=\"12\">\n";
   out += "<title id=\"" + id + "-titre\">" + escaped(p.name) +
          " : erreurs par exercice de chaque élève, séance par séance</title>\n";
   out += "<rect x=\"0\" y=\"0\" width=\"" + number(kWidth) + "\" height=\"" + number(height) + "\" fill=\"#fff\"/>\n";
@@ -209,7 +210,8 @@ std::string chart(const ProgramResults& p, int index) {
       labels.push_back({xOf(sitting.time), yOf(perExerciseValue(sitting)) - 9, i, s});
     }
   }
-  std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.x != b.x ? a.x < b.x : a.y > b.y; });
+  std::sort(labels.begin(), labels.end(),
+            [](const Label& a, const Label& b) { return a.x != b.x ? a.x < b.x : a.y > b.y; });
   for (std::size_t k = 1; k < labels.size(); ++k) {
     if (labels[k].x - labels[k - 1].x < 40 && labels[k].y > labels[k - 1].y - 11) {
       labels[k].y = std::max(10.0, labels[k - 1].y - 11);

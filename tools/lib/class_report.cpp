@@ -72,8 +72,9 @@ std::optional<std::vector<fs::directory_entry>> listFolder(const fs::path& folde
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
   if (ec) return std::nullopt;
-  std::sort(entries.begin(), entries.end(),
-            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path().filename() < b.path().filename(); });
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    return a.path().filename() < b.path().filename();
+  });
   return entries;
 }
 
@@ -296,7 +297,9 @@ ClassReading readClass(const fs::path& folder) {
   } else if (const ProgramInfo* p = programOfFolder(normal.filename().string())) {
     // One program's folder: the class is the folder that holds it.
     folders.push_back({std::string(p->name), folder, "", *entries});
-    if (normal.has_parent_path() && normal.parent_path() != normal) reading.results.name = folderName(normal.parent_path());
+    if (normal.has_parent_path() && normal.parent_path() != normal) {
+      reading.results.name = folderName(normal.parent_path());
+    }
   } else {
     folders.push_back({reading.results.name, folder, "", *entries});
   }
