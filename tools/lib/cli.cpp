@@ -11,6 +11,7 @@
 
 #include "core/cp437.h"
 #include "core/data.h"
+#include "tools/lib/class_report.h"
 #include "tools/lib/exercise_text.h"
 #include "tools/lib/reports.h"
 #include "tools/lib/text_util.h"
@@ -41,6 +42,12 @@ constexpr std::string_view kHelp =
     "      (ZABCOB1.EXO à ZABCOB4.EXO pour exo-objet...) à partir de ses quatre exercices.\n"
     "  exo-fichiers resultats FICHIER.res [--csv]\n"
     "      montre les résultats des élèves en tableau, ou en CSV pour un tableur.\n"
+    "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"
+    "      le bilan de la classe : tous les fichiers de résultats du dossier (ou de ses\n"
+    "      dossiers objet, phrase, pronom et sujet), par programme et par élève : les\n"
+    "      séances, les exercices finis, les erreurs par exercice et leur évolution.\n"
+    "      --csv : une ligne par élève, séance et exercice, pour un tableur ;\n"
+    "      --html : écrit aussi une page avec un graphique par programme (à imprimer).\n"
     "  exo-fichiers travail FICHIER.trv\n"
     "      montre les touches qu'un élève a tapées, dans l'ordre.\n"
     "  exo-fichiers completer DEFAUTS CLASSE\n"
@@ -421,6 +428,11 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (command == "resultats") {
     if (rest.empty() || rest.size() > 2 || (rest.size() == 2 && rest[1] != "--csv")) return usage();
     return resultats(rest[0], rest.size() == 2, out, err);
+  }
+  if (command == "bilan") {
+    BilanOptions options;
+    if (!parseBilanArguments(rest, options)) return usage();
+    return bilan(options, out, err);
   }
   if (command == "travail") {
     if (rest.size() != 1) return usage();

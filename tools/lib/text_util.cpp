@@ -113,4 +113,30 @@ std::optional<std::string> toCp437(std::string_view utf8, std::string& why) {
   return out;
 }
 
+std::size_t displayWidth(std::string_view utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string padRight(std::string_view utf8, std::size_t width) {
+  const std::size_t w = displayWidth(utf8);
+  return std::string(utf8) + std::string(width > w ? width - w : 0, ' ');
+}
+
+std::string padLeft(std::string_view utf8, std::size_t width) {
+  const std::size_t w = displayWidth(utf8);
+  return std::string(width > w ? width - w : 0, ' ') + std::string(utf8);
+}
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(";\"\n\r") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace exo::tool

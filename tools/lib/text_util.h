@@ -32,4 +32,14 @@ std::string upperCased(std::string_view cp437);
 // text is not UTF-8 or holds a character without a code page 437 form.
 std::optional<std::string> toCp437(std::string_view utf8, std::string& why);
 
+// Columns of a UTF-8 text in a terminal: its characters, not its bytes.
+std::size_t displayWidth(std::string_view utf8);
+// The text followed (padRight) or preceded (padLeft) by spaces up to width columns.
+std::string padRight(std::string_view utf8, std::size_t width);
+std::string padLeft(std::string_view utf8, std::size_t width);
+
+// A field of a CSV line with ";" between fields: quoted when it holds a
+// ";", a quote or a line end, its quotes doubled.
+std::string csvField(std::string_view text);
+
 }  // namespace exo::tool
