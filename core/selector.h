@@ -10,7 +10,7 @@
 // of "*.res" is LUNDI.res), unless the mask holds a wildcard. Each operation returns 0 with
 // the confirmed name in name (CP437), or -2 when the teacher abandoned the
 // choice with the abort key. Its keys are never logged: the selector runs
-// with the input mode 2 and puts the mode back as it found it.
+// with the teacher's input mode and puts the mode back as it found it.
 #pragma once
 
 #include <string>
