@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/engine.h"
@@ -49,6 +50,16 @@ struct Session {
   std::string typedName;  // CP437, at most 16 characters
   std::string pupilName;  // the last pupil's first name
   bool autoSave = false;
+  bool turnInProgress = false;  // a live pupil's turn has started and not yet ended
+};
+
+// What the program tells as it ends, once its terminal is given back: a line
+// (French, UTF-8) for each file saved as it ended or that could not be,
+// whether a save failed, and the signal that ended it (0 for "FIN").
+struct EndReport {
+  std::vector<std::string> lines;
+  bool saveFailed = false;
+  int signal = 0;
 };
 
 class Program;
@@ -77,6 +88,7 @@ class Program {
   MenuState menus;
   DriverVariables driver;
   Session session;
+  EndReport endReport;
 };
 
 }  // namespace exo
