@@ -11,10 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -488,9 +488,7 @@ bool saveExercise(Program& program, std::string_view name, int exercise) {
 }
 
 bool saveResults(Program& program, std::string_view name) {
-  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
-  const auto& rows = program.data.results.rows;
-  std::memcpy(bytes.data(), rows.data(), sizeof rows);
+  const auto bytes = resultsFileBytes(program);
   if (!save(program, name, bytes.data(), bytes.size())) return false;
   program.data.results.recordedSinceSaved = false;
   return true;

@@ -44,6 +44,13 @@ bool mentions(const EndReport& report, std::string_view text) {
                      [text](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// The teacher switches automatic saving on and leaves the menu.
+void automaticSavingOn(TeacherSession& s) {
+  s.teacher();
+  s.command(9);
+  s.command(14);
+}
+
 TEST(ProgramEnd, FinSavesTheResultsRecordedSinceTheLastSaveInEveryProgram) {
   for (const EngineFactory make : {objet::makeEngine, phrase::makeEngine, pronom::makeEngine, sujet::makeEngine}) {
     TeacherSession s(make);
@@ -148,11 +155,7 @@ TEST(ProgramEnd, ATurnCutShortByAHangupOrAStopRequestKeepsItsResultsAndItsWork) 
       SCOPED_TRACE(testing::Message() << "automatic saving " << autoSave << ", " << strsignal(signal));
       TeacherSession s;
       s.sentence(0, 0, "il dort");
-      if (autoSave) {
-        s.teacher();
-        s.command(9);
-        s.command(14);
-      }
+      if (autoSave) automaticSavingOn(s);
       turnCutShort(s, signal);
       ASSERT_TRUE(s.runProgram()) << s.dump();
       const EndReport& report = s.program.endReport;
@@ -178,9 +181,7 @@ TEST(ProgramEnd, ATurnCutShortByAHangupOrAStopRequestKeepsItsResultsAndItsWork) 
 TEST(ProgramEnd, AHangupWithNothingRecordedSavesNothing) {
   TeacherSession s;
   s.sentence(0, 0, "il dort");
-  s.teacher();
-  s.command(9);  // automatic saving on
-  s.command(14);
+  automaticSavingOn(s);
   s.firstName("Paul");
   s.pick(2, 1, 2);  // Exercices
   s.hangUpAt(SIGHUP);  // at the exercise choice: no result yet
@@ -270,9 +271,7 @@ TEST(ProgramEnd, OnlyRowsRecordedSinceTheTableWasSavedLoadedOrEmptiedAreSavedAtT
 TEST(ProgramEnd, AFullTableSavedAutomaticallyLeavesNothingToSaveAtTheEnd) {
   TeacherSession s;
   s.sentence(0, 0, "il dort");
-  s.teacher();
-  s.command(9);  // automatic saving on
-  s.command(14);
+  automaticSavingOn(s);
   for (int k = 1; k <= kResultRows; ++k) s.pupilLeavesAtOnce("Eleve" + std::to_string(k));
   s.firstName("Zoe");
   s.expectMessageBox("     Zone de       "_cp);

@@ -39,7 +39,6 @@ class HeadlessPlatform : public Platform {
   // at this point of the script: this wait and every later one throw EndRequest.
   void hangUp(int signal);
   std::size_t keysLeft() const;
-  int endedBy() const { return ended_; }
 
   // What the program did.
   const VideoMemory& cells() const { return video_; }
