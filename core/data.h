@@ -89,10 +89,15 @@ inline constexpr int kResultsFileSize = 272;
 struct ResultsTable {
   std::array<StudentRow, kResultRows> rows{};
   int resultsRowCount = 0;  // rows in use; the row that the next turn fills
+  // A result was recorded since the table was last saved, loaded or emptied:
+  // the program saves it before it ends.
+  bool recordedSinceSaved = false;
 
   ResultsTable() { resetResults(); }
   void resetResults();
   bool full() const { return resultsRowCount >= kResultRows; }
+  // The row in use with the highest number; nullptr when none is.
+  const StudentRow* lastRowInUse() const;
 };
 static_assert(sizeof(StudentRow) * kResultRows + 8 == kResultsFileSize);
 

@@ -1,6 +1,8 @@
 #include "core/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +10,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <system_error>
 
 #include "core/cp437.h"
@@ -24,6 +32,8 @@ namespace exo {
 namespace {
 
 constexpr int kMaxListedNameLength = 12;
+constexpr std::size_t kMaxNameStem = 8;           // the characters of a name before its dot
+constexpr unsigned kMaxNameNumber = 9'999'999;    // a numbered name keeps a character of the first name
 
 // Upper case of a CP437 character: ASCII letters and the accented letters
 // that the code page has in both cases.
@@ -276,6 +286,83 @@ bool save(Program& program, std::string_view name, const uint8_t* block, std::si
   return true;
 }
 
+// Gives a temporary file the name of a new file, never replacing an entry
+// of that name (EEXIST then).
+bool moveToNewName(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a hard link is refused as well when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Writes a new file with the block's bytes, through a temporary file; an
+// existing entry of that name is left alone (EEXIST). False with errno set.
+bool writeNewBlock(const fs::path& path, const uint8_t* block, std::size_t size) {
+  const fs::path folder = path.parent_path();
+  FileDescriptor temp(-1);
+  const auto tempPath = createTemporary(folder, temp);
+  if (!tempPath) return false;
+  bool ok = writeAll(temp.get(), block, size) && ::fsync(temp.get()) == 0;
+  ok = temp.close() && ok;
+  ok = ok && moveToNewName(*tempPath, path);
+  if (!ok) {
+    const int error = errno;
+    ::unlink(tempPath->c_str());
+    errno = error;
+    return false;
+  }
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+  return true;
+}
+
+std::array<uint8_t, kResultsFileSize> resultsFileBytes(const Program& program) {
+  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
+  const auto& rows = program.data.results.rows;
+  std::memcpy(bytes.data(), rows.data(), sizeof rows);
+  return bytes;
+}
+
+// When the process started, from the system's own record (Linux's /proc):
+// field 22 of its stat line counts clock ticks from the boot.
+std::optional<std::time_t> processStartTime(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const std::size_t close = line.rfind(')');  // the command name may hold blanks
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int k = 3; k <= 22; ++k) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  long long ticksAfterBoot = -1, bootTime = -1;
+  std::from_chars(field.data(), field.data() + field.size(), ticksAfterBoot);
+  std::ifstream system("/proc/stat");
+  for (std::string key; system >> key;) {
+    if (key == "btime") {
+      system >> bootTime;
+      break;
+    }
+    system.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticksAfterBoot < 0 || bootTime < 0 || ticks <= 0) return std::nullopt;
+  return static_cast<std::time_t>(bootTime + ticksAfterBoot / ticks);
+}
+
+// Whether a process may still be writing its temporary file, last changed at
+// modified: it runs, and it is not a later process that was given the number
+// of the one that wrote the file. This program itself has written nothing yet.
+bool mayStillWrite(pid_t pid, std::time_t modified) {
+  if (pid == ::getpid()) return false;
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  const auto started = processStartTime(pid);
+  return !started || *started <= modified + 1;  // the clock of /proc counts whole seconds
+}
+
 std::size_t exerciseSize(const Program& program) { return static_cast<std::size_t>(program.data.book.layout().exerciseSize()); }
 
 }  // namespace
@@ -283,6 +370,91 @@ std::size_t exerciseSize(const Program& program) { return static_cast<std::size_
 bool isPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) { return forbiddenInName(static_cast<uint8_t>(c)); });
+}
+
+std::optional<int> temporaryFileOwner(std::string_view name) {
+  constexpr std::string_view kPrefix = ".exo-", kSuffix = ".tmp";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || name.size() <= kPrefix.size() + kSuffix.size()) {
+    return std::nullopt;
+  }
+  const std::string_view middle = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view pid = middle.substr(0, dash), counter = middle.substr(dash + 1);
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(counter) || pid.size() > 9) return std::nullopt;
+  const long value = std::stol(std::string(pid));
+  if (value <= 0) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+void removeStaleTemporaryFiles(const Program& program) {
+  FileDescriptor folder(::open(program.settings.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return;
+  DIR* dir = ::fdopendir(::dup(folder.get()));
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto owner = temporaryFileOwner(entry->d_name);
+    struct stat st {};
+    // Only regular files are taken, never through a symbolic link.
+    if (owner && ::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        !mayStillWrite(*owner, st.st_mtime)) {
+      stale.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::unlinkat(folder.get(), name.c_str(), 0);
+}
+
+std::string numberedName(std::string_view firstName, std::string_view extension, unsigned number) {
+  if (number == 0) return automaticName(firstName, extension);
+  std::string stem = automaticName(firstName, "");
+  stem.pop_back();  // the dot
+  const std::string digits = std::to_string(number);
+  stem.resize(std::min(stem.size(), kMaxNameStem - std::min(digits.size(), kMaxNameStem)));
+  return stem + digits + "." + std::string(extension);
+}
+
+std::optional<fs::path> saveResultsAsNewFile(Program& program, std::string_view firstName, int& error) {
+  const fs::path& folder = program.settings.folder;
+  std::set<std::string> taken;  // the folder's names, in capitals
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (const auto name = cp437Name(it->path().filename().string())) taken.insert(upperCase(*name));
+  }
+  if (ec) {
+    error = ec.value();
+    return std::nullopt;
+  }
+  const auto bytes = resultsFileBytes(program);
+  for (unsigned number = 0; number <= kMaxNameNumber; ++number) {
+    const std::string name = numberedName(firstName, kResultsExtension, number);
+    if (taken.count(upperCase(name)) != 0 || !isPlainFileName(name)) continue;
+    const fs::path path = folder / cp437ToUtf8(name);
+    if (writeNewBlock(path, bytes.data(), bytes.size())) {
+      program.data.results.recordedSinceSaved = false;
+      return path;
+    }
+    if (errno != EEXIST) {
+      error = errno;
+      return std::nullopt;
+    }
+    // Taken meanwhile by another program of the folder: the next number.
+  }
+  error = EEXIST;
+  return std::nullopt;
+}
+
+std::optional<fs::path> saveWorkQuietly(Program& program, std::string_view name, int& error) {
+  const auto path = resolve(program, name);
+  const auto& log = program.data.log.bytes;
+  errno = 0;
+  if (path && writeBlock(*path, log.data(), log.size())) return path;
+  error = path ? errno : EINVAL;
+  return std::nullopt;
 }
 
 std::string automaticName(std::string_view firstName, std::string_view extension) {
@@ -315,6 +487,7 @@ std::vector<std::string> listFiles(const Program& program, std::string_view exte
   for (fs::directory_iterator it(program.settings.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const auto name = cp437Name(it->path().filename().string());
     if (!name || name->size() > kMaxListedNameLength || !matchesExtension(*name, extension)) continue;
+    if (temporaryFileOwner(*name)) continue;  // a save under way, or left by a killed one
     std::error_code kindError;
     if (it->is_symlink(kindError) && !linkTarget(program.settings.folder, it->path())) continue;  // unusable
     names.push_back(*name);
@@ -333,6 +506,7 @@ bool loadResults(Program& program, std::string_view name) {
   std::memcpy(bytes.data(), rows.data(), sizeof rows);
   if (!load(program, name, bytes.data(), bytes.size())) return false;
   std::memcpy(rows.data(), bytes.data(), sizeof rows);
+  program.data.results.recordedSinceSaved = false;
   return true;
 }
 
@@ -351,10 +525,10 @@ bool saveExercise(Program& program, std::string_view name, int exercise) {
 }
 
 bool saveResults(Program& program, std::string_view name) {
-  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
-  const auto& rows = program.data.results.rows;
-  std::memcpy(bytes.data(), rows.data(), sizeof rows);
-  return save(program, name, bytes.data(), bytes.size());
+  const auto bytes = resultsFileBytes(program);
+  if (!save(program, name, bytes.data(), bytes.size())) return false;
+  program.data.results.recordedSinceSaved = false;
+  return true;
 }
 
 bool saveWork(Program& program, std::string_view name) {

@@ -29,6 +29,8 @@
 // The teacher's input mode keeps the key that closes the box out of a pupil's work.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,31 @@ bool deleteFile(Program& program, std::string_view name);
 // cannot stand in a file name (a control character, '/', '\', '*', '?')
 // becomes '_'.
 std::string automaticName(std::string_view firstName, std::string_view extension);
+
+// The saves made as the program ends, when no message box can be shown any
+// more: they report nothing, their caller tells the user afterwards. Each
+// gives the path written, or none with the system's error number in error.
+//
+// The results table as a new file, under the automatic name built from
+// firstName, or, when the folder has an entry of that name (letter case
+// ignored), under numberedName with the first number that gives a free name:
+// no existing file is ever replaced.
+std::optional<std::filesystem::path> saveResultsAsNewFile(Program& program, std::string_view firstName, int& error);
+// The WorkLog, as saveWork writes it.
+std::optional<std::filesystem::path> saveWorkQuietly(Program& program, std::string_view name, int& error);
+// The automatic name with a number: the first name cut short so that its
+// characters and the number still fit the 8 characters before the dot
+// ("MARIE1.res", "CHRISTO1.res", "CHRIST10.res"); number 0 gives automaticName.
+std::string numberedName(std::string_view firstName, std::string_view extension, unsigned number);
+
+// The temporary files of the saves: ".exo-PID-N.tmp", written by process PID
+// and renamed into place once whole. The process that wrote one, for such a
+// name; no list of the program shows them.
+std::optional<int> temporaryFileOwner(std::string_view name);
+// At start-up: removes the temporary files that a killed save left in the
+// class folder, those whose process no longer runs (several programs may work
+// in one folder). Only regular files are removed, never through a symbolic link.
+void removeStaleTemporaryFiles(const Program& program);
 
 // A plain file name of the class folder: not empty, not "." or "..", and
 // without a control character (NUL included), a path separator ('/', '\') or

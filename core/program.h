@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/engine.h"
@@ -58,6 +59,16 @@ struct Session {
   std::string pupilName;  // the last pupil's first name
   bool autoSave = false;
   EditedSentence editedSentence;
+  bool turnInProgress = false;  // a live pupil's turn has started and not yet ended
+};
+
+// What the program tells as it ends, once its terminal is given back: a line
+// (French, UTF-8) for each file saved as it ended or that could not be,
+// whether a save failed, and the signal that ended it (0 for "FIN").
+struct EndReport {
+  std::vector<std::string> lines;
+  bool saveFailed = false;
+  int signal = 0;
 };
 
 class Program;
@@ -87,6 +98,7 @@ class Program {
   MenuState menus;
   DriverVariables driver;
   Session session;
+  EndReport endReport;
 };
 
 }  // namespace exo

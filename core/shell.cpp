@@ -1,6 +1,10 @@
 // The program's start-up, its login loop and the pupil's turn.
 #include "core/shell.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "core/cp437.h"
 #include "core/driver.h"
 #include "core/files.h"
@@ -35,15 +39,81 @@ void endPupilTurn(Program& program) {
       results.rows[static_cast<std::size_t>(results.resultsRowCount)].inUse()) {
     ++results.resultsRowCount;
   }
+  program.session.turnInProgress = false;
 }
 
-}  // namespace
+// The name of the results saved at the end when the last row has no first name.
+constexpr std::string_view kNamelessResults = "RESULTAT";
 
-void programMain(Program& program) {
+// Why a save at the end failed, for the teacher.
+std::string failureReason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "le disque est plein";
+    case EFBIG: return "la taille des fichiers est limitée";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "écriture refusée";
+    case ENOENT:
+    case ENOTDIR: return "le dossier n'existe pas";
+    case EEXIST: return "aucun nom de fichier n'est libre";
+    case 0: return "le fichier est protégé en écriture";
+    default: return std::strerror(error);
+  }
+}
+
+std::string shownPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal().string();
+}
+
+void failedEndSave(Program& program, const std::string& what, const std::filesystem::path& where, int error) {
+  program.endReport.lines.push_back(what + " dans " + shownPath(where) + " (" + failureReason(error) + ").");
+  program.endReport.saveFailed = true;
+}
+
+// The program was told to end during a live pupil's turn: the turn ends as at
+// its end, its work saved when automatic saving is on; nothing is shown.
+void endInterruptedTurn(Program& program) {
+  Session& session = program.session;
+  if (!session.turnInProgress) return;
+  session.turnInProgress = false;
+  if (!session.autoSave) return;
+  const std::string pupil = cp437ToUtf8(session.pupilName);
+  const std::string name = automaticName(session.pupilName, kWorkExtension);
+  int error = 0;
+  if (const auto path = saveWorkQuietly(program, name, error)) {
+    program.endReport.lines.push_back("travail de " + pupil + " enregistré dans " + shownPath(*path) + ".");
+  } else {
+    failedEndSave(program, "le travail de " + pupil + " n'a pas pu être enregistré",
+                  program.settings.folder / cp437ToUtf8(name), error);
+  }
+}
+
+// Results recorded since the table was last saved, loaded or emptied are
+// saved as a new file named after the last pupil, whatever the automatic
+// saving: they would be lost with the program.
+void saveUnsavedResults(Program& program) {
+  const ResultsTable& results = program.data.results;
+  if (!results.recordedSinceSaved) return;
+  const StudentRow* last = results.lastRowInUse();
+  std::string_view firstName = last != nullptr ? last->name() : std::string_view();
+  if (firstName.empty()) firstName = kNamelessResults;
+  int error = 0;
+  if (const auto path = saveResultsAsNewFile(program, firstName, error)) {
+    program.endReport.lines.push_back("résultats des élèves enregistrés dans " + shownPath(*path) + ".");
+  } else {
+    failedEndSave(program, "les résultats des élèves n'ont pas pu être enregistrés", program.settings.folder, error);
+  }
+}
+
+void loginLoop(Program& program) {
   ProgramState& st = program.state();
   Session& session = program.session;
   session.autoSave = false;
   program.data.resetProgramState();
+  removeStaleTemporaryFiles(program);
   loadDefaultExercises(program);
   st.inputMode = InputMode::kLive;
   for (;;) {
@@ -73,10 +143,25 @@ void programMain(Program& program) {
     } else {
       st.panelMode = PanelMode::kCounters;
       st.keyCount = 0;
+      session.turnInProgress = st.inputMode == InputMode::kLive;
       pupilTurn(program, session.pupilName);
     }
     if (st.inputMode == InputMode::kLive) endPupilTurn(program);
   }
+}
+
+}  // namespace
+
+void programMain(Program& program) {
+  try {
+    loginLoop(program);
+  } catch (const EndRequest& request) {
+    // The terminal went away or the program was told to stop, at a wait for
+    // a key: no screen and no key any more, only the saves.
+    program.endReport.signal = request.signal;
+    endInterruptedTurn(program);
+  }
+  saveUnsavedResults(program);
 }
 
 void pupilTurn(Program& program, const std::string& firstName) {

@@ -52,6 +52,9 @@ class Scenario {
   void left(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kLeft); }
   void down(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kDown); }
   void anyKey() { platform.key(' '); }
+  // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)
+  // while the program waits for its next key.
+  void hangUpAt(int signal) { platform.hangUp(signal); }
   // A first name at the prompt; the run that follows opens every menu on its first item.
   void firstName(std::string_view cp437) {
     type(cp437);

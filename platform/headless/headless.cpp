@@ -25,6 +25,14 @@ void HeadlessPlatform::check(std::function<void()> check) {
   script_.push_back(std::move(entry));
 }
 
+void HeadlessPlatform::hangUp(int signal) {
+  check([this, signal] { ended_ = signal; });
+}
+
+void HeadlessPlatform::throwIfEnded() const {
+  if (ended_ != 0) throw EndRequest{ended_};
+}
+
 std::size_t HeadlessPlatform::keysLeft() const {
   return static_cast<std::size_t>(
       std::count_if(script_.begin(), script_.end(), [](const Scripted& s) { return !s.check; }));
@@ -55,6 +63,7 @@ void HeadlessPlatform::runChecks() {
 
 uint8_t HeadlessPlatform::rawKey() {
   runChecks();
+  throwIfEnded();
   if (script_.empty()) {
     throw ScriptExhausted("the program asked for key " + std::to_string(keysRead_ + 1) +
                           " after the scripted keys ran out");
@@ -67,6 +76,7 @@ uint8_t HeadlessPlatform::rawKey() {
 
 bool HeadlessPlatform::keyWaiting() {
   runChecks();
+  throwIfEnded();
   return !script_.empty() && script_.front().typedAhead;
 }
 
@@ -81,6 +91,7 @@ bool HeadlessPlatform::waitForKey(unsigned milliseconds) {
 }
 
 void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
+  throwIfEnded();
   tones_.push_back({frequency, seconds});
   clock_ += seconds;
 }

@@ -31,24 +31,27 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
 
   std::unique_ptr<TerminalPlatform> platform = TerminalPlatform::open(options, error);
   if (!platform) return refuse(error);
-  int endedBy = 0;
+  EndReport report;
   try {
     Program program(*platform, makeEngine, *settings);
     body(program);
+    report = std::move(program.endReport);
   } catch (const TerminalEnded& ended) {
-    endedBy = ended.signal;
+    report.signal = ended.signal;
   } catch (const std::exception& e) {
     platform->restore();
     return refuse(std::string("erreur inattendue : ") + e.what());
   }
   platform->restore();
-  if (endedBy != 0) {
+  for (const std::string& line : report.lines) std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, line.c_str());
+  std::fflush(stderr);
+  if (report.signal != 0) {
     // End the way the signal would have ended the program.
-    signal(endedBy, SIG_DFL);
-    raise(endedBy);
-    return 128 + endedBy;
+    signal(report.signal, SIG_DFL);
+    raise(report.signal);
+    return 128 + report.signal;
   }
-  return 0;
+  return report.saveFailed ? 1 : 0;
 }
 
 }  // namespace exo

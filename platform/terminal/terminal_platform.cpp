@@ -36,8 +36,28 @@ namespace {
 // enough for a sequence split over a slow link, short enough not to be felt.
 constexpr auto kEscapeDelay = std::chrono::milliseconds(50);
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Requests to end: the waits throw TerminalEnded, the program unwinds, saves
+// what would be lost and ends by the signal. Besides the hangup and the stop
+// requests, the signals that a program with no timer, no profiling and no use
+// for SIGUSR1/SIGUSR2 only gets from someone who wants it to end, or from the
+// system before it ends it: a CPU time limit reached, a power failure.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Faults of the program itself: the terminal is restored at once and the
+// program ends by the signal; nothing is saved.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Signals that would end the program over a write that fails: the write
+// reports the fault instead (a printer command that stopped reading, a file
+// size limit). Caught by a handler that does nothing rather than ignored, so
+// that the commands the program starts get them as they should.
+constexpr int kWriteFaultSignals[] = {SIGPIPE, SIGXFSZ};
 
 // What the signal handlers need, set before they are installed. One terminal
 // per process owns them.
@@ -65,18 +85,23 @@ void emergencyRestore() {
 extern "C" void onEndingSignal(int sig) {
   const int saved = errno;
   if (sig != SIGWINCH) {
-    if (gEnding != 0) {
+    if (gEnding == 0) {
+      gEnding = sig;
+    } else if (sig != SIGHUP) {
       // Asked twice: the program did not reach a wait in time; end at once.
+      // A hangup may come twice by itself when the terminal goes away (from
+      // its shell, then from the system as the shell ends).
       emergencyRestore();
       signal(sig, SIG_DFL);
       raise(sig);
     }
-    gEnding = sig;
   }
   const unsigned char byte = static_cast<unsigned char>(sig);
   [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
   errno = saved;
 }
+
+extern "C" void onWriteFaultSignal(int) {}
 
 extern "C" void onFatalSignal(int sig) {
   emergencyRestore();
@@ -185,6 +210,7 @@ bool TerminalPlatform::start(std::string& error) {
     for (const int sig : kEndingSignals) install(sig, onEndingSignal, SA_RESTART);
     install(SIGWINCH, onEndingSignal, SA_RESTART);
     for (const int sig : kFatalSignals) install(sig, onFatalSignal, SA_RESETHAND);
+    for (const int sig : kWriteFaultSignals) install(sig, onWriteFaultSignal, SA_RESTART);
     signalsOwned_ = true;
   }
 
@@ -292,6 +318,7 @@ void TerminalPlatform::restore() {
     for (const int sig : kEndingSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
     sigaction(SIGWINCH, &gPreviousActions[SIGWINCH], nullptr);
     for (const int sig : kFatalSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
+    for (const int sig : kWriteFaultSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
     close(gSignalPipe[0]);
     close(gSignalPipe[1]);
     gSignalPipe[0] = gSignalPipe[1] = -1;

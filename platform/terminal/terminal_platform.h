@@ -13,8 +13,12 @@
 // Ctrl+S and Ctrl+Q are plain keys) and decoded by KeyDecoder.
 //
 // The terminal is given back as it was on every way out: the destructor,
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT (the waits throw TerminalEnded, so that
-// the program unwinds), and crashes (the signal handler restores it at once).
+// the requests to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR, and the end of
+// input: the waits throw TerminalEnded, so that the program unwinds and saves
+// its work; the handlers only take note), and crashes (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGSYS, SIGTRAP: the handler restores it at once). SIGPIPE
+// and SIGXFSZ end nothing: the write that caused them fails and says so.
 #pragma once
 
 #include <termios.h>
@@ -43,9 +47,7 @@ struct TerminalOptions {
 
 // Thrown out of the waiting calls when the program must end: a signal came
 // (its number), or the terminal went away (SIGHUP).
-struct TerminalEnded {
-  int signal;
-};
+using TerminalEnded = EndRequest;
 
 class TerminalPlatform final : public Platform {
  public:

@@ -226,6 +226,7 @@ TmuxSession::TmuxSession(SessionOptions options) : options_(std::move(options)) 
   const std::string d = dir_.string();
   std::string exec = "echo $$ > " + quote(d + "/pid") + "\n";
   for (const auto& [name, value] : options_.environment) exec += "export " + name + "=" + quote(value) + "\n";
+  if (options_.fileSizeLimit) exec += "ulimit -f " + std::to_string(*options_.fileSizeLimit) + "\n";
   exec += "exec \"$@\"\n";
   writeFile(dir_ / "exec.sh", exec);
   std::string command = "sh " + quote(d + "/exec.sh") + " " + quote(options_.program.string());
@@ -294,6 +295,8 @@ void TmuxSession::signal(int sig) {
   const pid_t p = pid();
   if (p > 0) kill(p, sig);
 }
+
+void TmuxSession::closeTerminal() { tmux({"kill-pane", "-t", "exo"}); }
 
 pid_t TmuxSession::pid() const {
   const std::string text = readFile("pid");

@@ -69,6 +69,7 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // variables for the program (TERM too)
   int columns = 80;
   int rows = 25;
+  std::optional<long> fileSizeLimit;  // ulimit -f for the program alone (0: no file may grow)
 };
 
 class TmuxSession {
@@ -88,6 +89,7 @@ class TmuxSession {
   void sendBytes(std::string_view bytes);
   void resize(int columns, int rows);
   void signal(int sig);  // to the program itself
+  void closeTerminal();  // the pane goes away, as when its window is closed
 
   // Waits, polling the pane, until the condition holds or the time is up.
   bool waitFor(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
