@@ -1,7 +1,9 @@
 # The pictures of the teachers' guide (doc/images/*.svg) must be the programs'
 # screens as they are: exo-captures makes them again into a temporary folder,
-# and every picture that differs, is missing or is no longer made is named.
-#   cmake -DTOOL=exo-captures -DDEFAULTS=classe-defaults -DIMAGES=doc/images -DOUT=folder -P guide_pictures.cmake
+# and every picture that differs, is missing or is no longer made is named,
+# as is a picture that the guide does not show or a link to one not made.
+#   cmake -DTOOL=exo-captures -DDEFAULTS=classe-defaults -DIMAGES=doc/images -DGUIDE=doc/guide-enseignant.md
+#         -DOUT=folder -P guide_pictures.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${TOOL}" "${DEFAULTS}" "${OUT}" RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -26,6 +28,20 @@ endforeach()
 foreach(name IN LISTS committed)
   if(NOT name IN_LIST made)
     string(APPEND faults "  doc/images/${name}: exo-captures no longer makes it\n")
+  endif()
+endforeach()
+# The guide shows every picture, and links none that is not made.
+file(READ "${GUIDE}" guide)
+string(REGEX MATCHALL "images/[A-Za-z0-9_-]+[.]svg" linked "${guide}")
+foreach(link IN LISTS linked)
+  string(REPLACE "images/" "" name "${link}")
+  if(NOT name IN_LIST made)
+    string(APPEND faults "  doc/guide-enseignant.md links ${link}, which exo-captures does not make\n")
+  endif()
+endforeach()
+foreach(name IN LISTS made)
+  if(NOT "images/${name}" IN_LIST linked)
+    string(APPEND faults "  doc/images/${name}: not shown in doc/guide-enseignant.md\n")
   endif()
 endforeach()
 if(faults)
