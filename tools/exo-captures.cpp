@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -55,9 +56,17 @@ struct SessionFault : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The pieces of a message one after the other (GCC 12 at -O3 warns wrongly
+// about a string literal added in front of a std::string).
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
 std::string cp437(std::string_view utf8) {
   auto text = utf8ToCp437(utf8);
-  if (!text) throw SessionFault("texte sans forme en code page 437 : " + std::string(utf8));
+  if (!text) throw SessionFault(join({"texte sans forme en code page 437 : ", utf8}));
   return *text;
 }
 
@@ -76,7 +85,7 @@ fs::path defaultFile(const fs::path& defaults, std::string_view programName, std
   for (const fs::path& candidate : {defaults / std::string(name), defaults / folder / std::string(name)}) {
     if (fs::is_regular_file(candidate)) return candidate;
   }
-  throw SessionFault("fichier par défaut introuvable : " + std::string(name) + " dans " + defaults.string());
+  throw SessionFault(join({"fichier par défaut introuvable : ", name, " dans ", defaults.string()}));
 }
 
 // A scripted session of one program in a class folder of its own.
@@ -157,7 +166,7 @@ class Session {
       p.shot.cursor = platform_.cursorShape();
       p.taken = true;
       if (!screenHas(p.expected)) {
-        throw SessionFault("l'écran de " + p.name + " ne montre pas « " + cp437ToUtf8(p.expected) + " » :\n" + dump());
+        throw SessionFault(join({"l'écran de ", p.name, " ne montre pas « ", cp437ToUtf8(p.expected), " » :\n", dump()}));
       }
     });
   }
@@ -168,11 +177,11 @@ class Session {
     try {
       programMain(program_);
     } catch (const ScriptExhausted&) {
-      throw SessionFault("la séance de " + program + " attend une touche de plus que prévu, sur l'écran :\n" + dump());
+      throw SessionFault(join({"la séance de ", program, " attend une touche de plus que prévu, sur l'écran :\n", dump()}));
     }
     if (platform_.keysLeft() > 0) {
-      throw SessionFault("la séance de " + program + " s'est terminée avant ses " +
-                         std::to_string(platform_.keysLeft()) + " dernières touches");
+      throw SessionFault(join({"la séance de ", program, " s'est terminée avant ses ",
+                               std::to_string(platform_.keysLeft()), " dernières touches"}));
     }
   }
 
@@ -180,7 +189,7 @@ class Session {
   static fs::path makeFolder() {
     static std::atomic<int> counter{0};
     const fs::path path = fs::temp_directory_path() /
-                          ("exo-captures-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                          join({"exo-captures-", std::to_string(::getpid()), "-", std::to_string(counter++)});
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
@@ -437,12 +446,12 @@ int run(const fs::path& defaults, const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   for (const Picture& p : pictures) {
-    if (!p.taken) throw SessionFault("l'écran de " + p.name + " n'a pas été atteint");
+    if (!p.taken) throw SessionFault(join({"l'écran de ", p.name, " n'a pas été atteint"}));
     const fs::path file = folder / (p.name + ".svg");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << tool::screenSvg(p.shot, p.title);
     out.close();
-    if (!out) throw SessionFault(file.string() + " : écriture impossible");
+    if (!out) throw SessionFault(join({file.string(), " : écriture impossible"}));
   }
   std::cout << pictures.size() << " images écrites dans " << folder.string() << "\n";
   return 0;

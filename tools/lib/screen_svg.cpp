@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <utility>
@@ -38,7 +39,15 @@ constexpr std::array<std::string_view, 16> kPalette = {
 // A coordinate of the picture (never negative), written exactly.
 std::string number(int quarters) {
   static constexpr std::array<std::string_view, 4> kFractions = {"", ".25", ".5", ".75"};
-  return std::to_string(quarters / kQuarter) + std::string(kFractions[static_cast<std::size_t>(quarters % kQuarter)]);
+  std::string out = std::to_string(quarters / kQuarter);
+  out.append(kFractions[static_cast<std::size_t>(quarters % kQuarter)]);
+  return out;
+}
+
+// Appends the pieces in order (GCC 12 at -O3 warns wrongly about a string
+// literal added in front of a std::string).
+void add(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) out.append(piece);
 }
 
 // The four arms of a box-drawing character (up, down, left, right): 0 none,
@@ -181,9 +190,9 @@ class Picture {
   explicit Picture(const ScreenShot& shot) : shot_(shot) {}
 
   std::string render(std::string_view title) {
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kPictureWidth) + " " +
-            number(kPictureHeight) + "\" width=\"" + number(kPictureWidth) + "\" height=\"" + number(kPictureHeight) +
-            "\">\n<title>";
+    const std::string width = number(kPictureWidth), height = number(kPictureHeight);
+    add(out_, {"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ", width, " ", height, "\" width=\"", width,
+               "\" height=\"", height, "\">\n<title>"});
     appendEscaped(out_, title);
     out_ += "</title>\n";
     backgrounds();
@@ -210,9 +219,9 @@ class Picture {
   }
 
   void rect(int x, int y, int width, int height, int colour, std::string_view opacity = {}) {
-    out_ += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) + "\" height=\"" +
-            number(height) + "\" fill=\"" + std::string(kPalette[static_cast<std::size_t>(colour)]) + "\"";
-    if (!opacity.empty()) out_ += " fill-opacity=\"" + std::string(opacity) + "\"";
+    add(out_, {"<rect x=\"", number(x), "\" y=\"", number(y), "\" width=\"", number(width), "\" height=\"",
+               number(height), "\" fill=\"", kPalette[static_cast<std::size_t>(colour)], "\""});
+    if (!opacity.empty()) add(out_, {" fill-opacity=\"", opacity, "\""});
     out_ += "/>\n";
   }
 
@@ -271,16 +280,16 @@ class Picture {
       }
     }
     if (lines.empty()) return;
-    out_ += "<g fill=\"none\" stroke-width=\"" + std::string(kStrokeWidth) + "\" stroke-linecap=\"square\">\n";
+    add(out_, {"<g fill=\"none\" stroke-width=\"", kStrokeWidth, "\" stroke-linecap=\"square\">\n"});
     for (const auto& [colour, l] : lines) {
       std::string d;
       for (const auto& [y, intervals] : l.horizontal) {
-        for (const auto& [x1, x2] : merged(intervals)) d += "M" + number(x1) + " " + number(y) + "H" + number(x2);
+        for (const auto& [x1, x2] : merged(intervals)) add(d, {"M", number(x1), " ", number(y), "H", number(x2)});
       }
       for (const auto& [x, intervals] : l.vertical) {
-        for (const auto& [y1, y2] : merged(intervals)) d += "M" + number(x) + " " + number(y1) + "V" + number(y2);
+        for (const auto& [y1, y2] : merged(intervals)) add(d, {"M", number(x), " ", number(y1), "V", number(y2)});
       }
-      out_ += "<path stroke=\"" + std::string(kPalette[static_cast<std::size_t>(colour)]) + "\" d=\"" + d + "\"/>\n";
+      add(out_, {"<path stroke=\"", kPalette[static_cast<std::size_t>(colour)], "\" d=\"", d, "\"/>\n"});
     }
     out_ += "</g>\n";
   }
@@ -288,8 +297,7 @@ class Picture {
   // The other characters as text, one element per run of characters of one
   // colour without a blank, each character centred in its cell.
   void texts() {
-    out_ += "<g font-family=\"" + std::string(kFontFamily) + "\" font-size=\"" + std::string(kFontSize) +
-            "\" text-anchor=\"middle\">\n";
+    add(out_, {"<g font-family=\"", kFontFamily, "\" font-size=\"", kFontSize, "\" text-anchor=\"middle\">\n"});
     for (int r = 0; r < kScreenRows; ++r) {
       for (int c = 0; c < kScreenColumns;) {
         if (!isText(r, c)) {
@@ -305,8 +313,8 @@ class Picture {
           xs += number(k * kCellWidth + kCellWidth / 2);
           appendEscaped(content, glyph(cell(r, k).ch));
         }
-        out_ += "<text x=\"" + xs + "\" y=\"" + number(r * kCellHeight + kBaseline) + "\" fill=\"" +
-                std::string(kPalette[static_cast<std::size_t>(colour)]) + "\">" + content + "</text>\n";
+        add(out_, {"<text x=\"", xs, "\" y=\"", number(r * kCellHeight + kBaseline), "\" fill=\"",
+                   kPalette[static_cast<std::size_t>(colour)], "\">", content, "</text>\n"});
         c = end;
       }
     }
