@@ -116,6 +116,10 @@ class Session {
   }
 
   ExerciseBook& book() { return program_.data.book; }
+  // The groups that the program counts in a sentence of the book.
+  int complementsIn(int exercise, int sentence) {
+    return program_.data.complementsIn(book().sentenceRecord(exercise, sentence));
+  }
 
   // ----- Keys -----
   void enter() { platform_.key(key::kEnter); }
@@ -152,6 +156,34 @@ class Session {
   void gap(int moves) {
     right(moves);
     enter();
+  }
+
+  // A pupil's first name, "Exercices" and the exercise chosen.
+  void startExercise(std::string_view firstName, int exercise) {
+    this->firstName(firstName);
+    pick(2, 1, 2);
+    pick(5, 1, exercise);
+  }
+  // The empty box, then the group's two ends (the second end's moves start
+  // from the first end's gap).
+  void colour(int start, int end) {
+    pick(4, 1, 5);
+    gap(start);
+    gap(end - start);
+  }
+  // The verdict of "Réponse" closed, "0" for the next sentence, "Fin", and
+  // "FIN" at the first-name prompt ends the program.
+  void leaveAfterVerdict() {
+    anyKey();
+    pick(4, 1, 7);
+    anyKey();
+    pick(4, 1, 6);
+    end();
+  }
+  void end() {
+    type("FIN");
+    enter();
+    run();
   }
 
   // The screen as it stands when the program next asks for a key.
@@ -238,9 +270,7 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.picture("aide", "L'aide de la case Mémoire dans exo-objet", "Pour colorier le complément du verbe.");
   s.anyKey();
   // "maman a donné la poupée à ma soeur": the C.O.I. "à ma soeur", gaps 5 to 8.
-  s.pick(4, 1, 5);
-  s.gap(5);
-  s.gap(3);
+  s.colour(5, 8);
   s.pick(4, 2, 5);  // C.O.I.
   s.picture("objet-pronom", "exo-objet : le groupe « à ma soeur » encadré, la case des pronoms des C.O.I. ouverte",
             "à elles");
@@ -263,23 +293,14 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.pick(4, 1, 6);  // Fin
 
   // Paul: exercise 2, "0" too early on the first sentence, then every recorded answer.
-  s.firstName("Paul");
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 2);
+  s.startExercise("Paul", 2);
   s.pick(4, 1, 7);
   s.anyKey();
   for (int n = 0; n < kSentences; ++n) {
     const objet::SentenceRecord& record = objet::record(s.book().sentenceRecord(1, n));
-    const int complements = [&] {
-      const objet::AnswerKey& second = record.answers[1];
-      if (record.answers[0].groupEnd == 0) return 0;
-      return second.groupStart != 0 ? 2 : 1;
-    }();
-    for (int k = 0; k < complements; ++k) {
+    for (int k = 0; k < s.complementsIn(1, n); ++k) {
       const objet::AnswerKey& key = record.answers[k];
-      s.pick(4, 1, 5);
-      s.gap(key.groupStart);
-      s.gap(key.groupEnd - key.groupStart);
+      s.colour(key.groupStart, key.groupEnd);
       s.pick(4, 2, key.complementKind + 3);
       s.pick(4, 3, key.pronounChoice, key.complementKind);
       s.gap(key.pronounGap);
@@ -294,9 +315,7 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.pick(5, 1, 5);  // FIN
 
   // Léa leaves exercise 3 with "Menu" at once.
-  s.firstName("Léa");
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 3);
+  s.startExercise("Léa", 3);
   s.pick(4, 1, 4);
   s.pick(5, 1, 5);
 
@@ -335,35 +354,27 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.picture("editeur", "L'éditeur des exercices : une phrase tapée", "Numéro de phrase (1 à 4) :");
   s.enter();
   s.newRun();
-  s.pick(4, 1, 5);
-  s.gap(3);
-  s.gap(2);
-  s.pick(4, 2, 4);        // C.O.D.
-  s.pick(4, 3, 4, 1);     // le
-  s.gap(2);               // devant ronge
-  s.pick(4, 4, 5);        // Réponse
+  s.colour(3, 5);
+  s.pick(4, 2, 4);     // C.O.D.
+  s.pick(4, 3, 4, 1);  // le
+  s.gap(2);            // devant ronge
+  s.pick(4, 4, 5);     // Réponse
   s.picture("enregistrement", "L'enseignant fait la réponse une fois : la question du mot à corriger",
             "Y a-t-il un mot à corriger ? (O/N)");
   s.type("N");
   s.pick(4, 1, 7);  // 0: no other complement
   s.type("0");      // back in the editor: no other sentence
   s.pick(1, 1, 14);
-  s.type("FIN");
-  s.enter();
-  s.run();
+  s.end();
 }
 
 // exo-phrase: the complement of the first sentence coloured, moved to the
 // head of the sentence, moved between subject and verb, deleted, validated.
 void phraseSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   Session s(phrase::makeEngine, defaults, pictures);
-  s.firstName("Lucas");
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 1);
+  s.startExercise("Lucas", 1);
   // "le chat lape son lait sous la table": the complement "sous la table", gaps 5 to 8.
-  s.pick(4, 1, 5);
-  s.gap(5);
-  s.gap(3);
+  s.colour(5, 8);
   s.picture("phrase-groupe", "exo-phrase : le complément « sous la table » encadré, la case ...Déplacement....",
             "...Déplacement....");
   s.pick(4, 2, 4);
@@ -374,27 +385,17 @@ void phraseSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.gap(2);         // between subject and verb
   s.pick(4, 3, 5);  // Supprime
   s.pick(4, 5, 5);  // Réponse
-  s.anyKey();
-  s.pick(4, 1, 7);  // 0
-  s.anyKey();
-  s.pick(4, 1, 6);  // Fin
-  s.type("FIN");
-  s.enter();
-  s.run();
+  s.leaveAfterVerdict();
 }
 
 // exo-pronom: the instructions shown with "Action", the subject coloured,
 // the pronoun chosen.
 void pronomSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   Session s(pronom::makeEngine, defaults, pictures);
-  s.firstName("Inès");
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 1);
+  s.startExercise("Inès", 1);
   s.pick(4, 1, 2);  // Action: the instructions in place of the counters
   // "les petites filles jouent au ballon": the subject, gaps 0 to 3.
-  s.pick(4, 1, 5);
-  s.gap(0);
-  s.gap(3);
+  s.colour(0, 3);
   s.pick(4, 2, 4);  // Pronominalisation
   s.highlight(4, 3, 8);
   s.picture("pronom-choix", "exo-pronom : le sujet encadré, la consigne et la case des pronoms, « elles » choisi",
@@ -402,38 +403,22 @@ void pronomSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.enter();
   s.gap(0);
   s.pick(4, 4, 5);  // Réponse
-  s.anyKey();
-  s.pick(4, 1, 7);  // 0
-  s.anyKey();
-  s.pick(4, 1, 6);  // Fin
-  s.type("FIN");
-  s.enter();
-  s.run();
+  s.leaveAfterVerdict();
 }
 
 // exo-sujet: the subject coloured, then framed with "c'est ... qui".
 void sujetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   Session s(sujet::makeEngine, defaults, pictures);
-  s.firstName("Hugo");
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 1);
+  s.startExercise("Hugo", 1);
   // "le chat de ma voisine miaule sur le toit": the subject, gaps 0 to 5.
-  s.pick(4, 1, 5);
-  s.gap(0);
-  s.gap(5);
+  s.colour(0, 5);
   s.picture("sujet-groupe", "exo-sujet : le sujet encadré, la case C'est ... qui ...", "C'est  ... qui ...");
   s.pick(4, 2, 4);
   s.gap(0);
   s.picture("sujet-encadrement", "exo-sujet : le sujet encadré par « c'est ... qui »",
             "C'est le chat de ma voisine qui miaule sur le toit");
   s.pick(4, 3, 5);  // Réponse
-  s.anyKey();
-  s.pick(4, 1, 7);  // 0
-  s.anyKey();
-  s.pick(4, 1, 6);  // Fin
-  s.type("FIN");
-  s.enter();
-  s.run();
+  s.leaveAfterVerdict();
 }
 
 int run(const fs::path& defaults, const fs::path& folder) {
