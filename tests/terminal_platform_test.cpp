@@ -130,6 +130,26 @@ TEST(TerminalPlatform, BellIsTheTerminalBell) {
   EXPECT_EQ(t.output(), "\a");
 }
 
+// A character typed that has no CP437 form gives no key: the bell rings when
+// the program comes to it, and the keys around it are read as typed.
+TEST(TerminalPlatform, ACharacterWithoutAKeyCodeRingsTheBell) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  p.present();
+  t.output();
+  t.type("a\xE2\x82\xAC" "b");
+  EXPECT_EQ(p.rawKey(), 'a');
+  EXPECT_EQ(t.output(), "");  // not before the program reads on
+  EXPECT_EQ(p.rawKey(), 'b');
+  EXPECT_EQ(t.output(), "\a");
+  t.type("\xF0\x9F\x98\x80");
+  EXPECT_FALSE(p.waitForKey(300));  // no key came, but the bell rang
+  EXPECT_EQ(t.output(), "\a");
+  t.type("s\xC5\x93ur\xC2\xA0");
+  for (const uint8_t expected : {'s', 'o', 'e', 'u', 'r', ' '}) EXPECT_EQ(p.rawKey(), expected);
+  EXPECT_EQ(t.output(), "");
+}
+
 TEST(TerminalPlatform, MonochromeWithoutColoursOrWithNoColor) {
   EXPECT_TRUE(PtyTerminal("tmux-256color").platform().colourDisplay());
   EXPECT_TRUE(PtyTerminal("xterm").platform().colourDisplay());  // eight colours
