@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/pty_terminal.h"
 
@@ -140,13 +141,16 @@ TEST(TerminalPlatform, ACharacterWithoutAKeyCodeRingsTheBell) {
   t.type("a\xE2\x82\xAC" "b");
   EXPECT_EQ(p.rawKey(), 'a');
   EXPECT_EQ(t.output(), "");  // not before the program reads on
-  EXPECT_EQ(p.rawKey(), 'b');
+  ASSERT_TRUE(p.waitForKey(2000));
   EXPECT_EQ(t.output(), "\a");
+  EXPECT_EQ(p.rawKey(), 'b');
   t.type("\xF0\x9F\x98\x80");
   EXPECT_FALSE(p.waitForKey(300));  // no key came, but the bell rang
   EXPECT_EQ(t.output(), "\a");
   t.type("s\xC5\x93ur\xC2\xA0");
-  for (const uint8_t expected : {'s', 'o', 'e', 'u', 'r', ' '}) EXPECT_EQ(p.rawKey(), expected);
+  std::vector<int> codes;
+  while (p.waitForKey(500)) codes.push_back(p.rawKey());
+  EXPECT_EQ(codes, (std::vector<int>{'s', 'o', 'e', 'u', 'r', ' '}));
   EXPECT_EQ(t.output(), "");
 }
 
