@@ -13,13 +13,13 @@
 //
 // Each operation reports its own failure and returns whether it succeeded:
 // - a load that fails shows message box 4 ("Lecture Fichier" / "impossible !")
-//   with the input mode 2, then sets the input mode to 0; its block is
+//   with the teacher's input mode, then sets the live one; its block is
 //   unchanged. A missing file, a directory, a file that may not be written
 //   (read-only) and a refused name all fail.
 // - a save or a deletion that fails shows message box 1 ("Erreur sur" /
-//   "le périphérique...") with the input mode 2, then puts the input mode back
+//   "le périphérique...") with the teacher's input mode, then puts the mode back
 //   as it was. A read-only file is neither written nor deleted.
-// The input mode 2 keeps the key that closes the box out of a pupil's work.
+// The teacher's input mode keeps the key that closes the box out of a pupil's work.
 #pragma once
 
 #include <string>

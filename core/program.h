@@ -61,6 +61,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   Engine& engine() { return *engine_; }
+  const Engine& engine() const { return *engine_; }
   const CoreDifferences& differences() const { return engine_->differences(); }
   ProgramState& state() { return data.state; }
 

@@ -8,7 +8,7 @@
 // lasts for the rest of the caller's command. Each operation returns 0 with
 // the confirmed name in name (CP437), or -2 when the teacher abandoned the
 // choice with the abort key. Its keys are never logged: the selector runs
-// with the input mode 2 and puts the mode back as it found it.
+// with the teacher's input mode and puts the mode back as it found it.
 #pragma once
 
 #include <string>

@@ -77,7 +77,7 @@ struct FilesTest : ::testing::Test {
   void setExercise(int e, const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), program.data.book.exercise(e)); }
 
   // The next key closes message box code, which must be on the screen then,
-  // shown with the input mode 2.
+  // shown with the teacher's input mode.
   void expectMessageBox(int code) {
     const std::string first = code == 4 ? "Lecture Fichier" : "Erreur sur";
     platform.check([this, first, code] {

@@ -44,27 +44,17 @@ struct ObjetSession : Scenario {
   }
   // The doll complement answered right: la poupée, C.O.D., "l'" before "a".
   void answerDoll() {
-    pick(4, 1, 5);
-    gap(3);
-    gap(2);
+    colour(3, 5);
     pick(4, 2, 4);
     pick(4, 3, 7, 1);
     gap(1);
     pick(4, 4, 5);
-  }
-  void zero() { pick(4, 1, 7); }
-  // Starts the program, a pupil's first name and the first exercise.
-  void startExercise(std::string_view name, int exercise = 1) {
-    firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
   }
   void leaveProgram() {
     pick(5, 1, 5);
     type("FIN");
     enter();
   }
-  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 };
 
 TEST(ObjetTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {

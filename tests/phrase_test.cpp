@@ -46,17 +46,7 @@ struct PhraseSession : Scenario {
       for (int s = 0; s < 4; ++s) sentence(program, e, s, "les oiseaux volent");
     }
   }
-  void startExercise(std::string_view name, int exercise = 1) {
-    firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
-  }
   // The gap cursor starts on gap 0 at every move.
-  void colour(int start, int end) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
-  }
   void firstMove(int to) {
     pick(4, 2, 4);
     gap(to);
@@ -77,7 +67,6 @@ struct PhraseSession : Scenario {
     }
     pick(4, 5, 5);
   }
-  void zero() { pick(4, 1, 7); }
   // The text of the sentence frame's first line, from the first letter.
   void expectFrameLine(std::string_view cp437, int line) {
     const std::string text(cp437);

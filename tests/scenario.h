@@ -95,6 +95,23 @@ class Scenario {
     enter();
   }
 
+  // ----- A pupil's moves, the same in every program -----
+  // A first name, "Exercices" in the pupil's menu, then the exercise.
+  void startExercise(std::string_view name, int exercise = 1) {
+    firstName(name);
+    pick(2, 1, 2);
+    pick(5, 1, exercise);
+  }
+  // The empty box of the first action box, then the two gaps around the
+  // group (the second counted from the first).
+  void colour(int start, int end) {
+    pick(4, 1, 5);
+    gap(start);
+    gap(end - start);
+  }
+  // "0" in the first action box: no group (is) left.
+  void zero() { pick(4, 1, 7); }
+
   // ----- Checks at the moment the program next asks for a key -----
   void expectScreen(std::string_view cp437, int line) {
     const std::string text(cp437);
@@ -106,6 +123,15 @@ class Scenario {
     const std::string text(cp437);
     platform.check([this, text, line] {
       EXPECT_FALSE(screenHas(text)) << "line " << line << ": unexpected \"" << cp437ToUtf8(text) << "\" on\n" << dump();
+    });
+  }
+  // The characters at (row, column), as many as cp437 has.
+  void expectText(int row, int column, std::string_view cp437, int line) {
+    const std::string expected(cp437);
+    at([this, row, column, expected, line] {
+      EXPECT_EQ(cp437ToUtf8(text(row, column, expected.size())), cp437ToUtf8(expected))
+          << "line " << line << ", row " << row << ", column " << column << " on\n"
+          << dump();
     });
   }
   void at(std::function<void()> check) { platform.check(std::move(check)); }
@@ -155,7 +181,10 @@ class Scenario {
     }
   }
 
-  // ----- The screen -----
+  // ----- The screen and the data -----
+  std::string text(int row, int column, std::size_t length) const {
+    return platform.text(row, column, static_cast<int>(length));
+  }
   bool screenHas(const std::string& text) const {
     for (int r = 0; r < kScreenRows; ++r) {
       if (platform.row(r).find(text) != std::string::npos) return true;
@@ -168,6 +197,8 @@ class Scenario {
     return out;
   }
 
+  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
+
   ClassFolder folder;
   HeadlessPlatform platform;
   Program program;
@@ -179,5 +210,6 @@ class Scenario {
 
 #define EXPECT_SCREEN(scenario, text) (scenario).expectScreen((text), __LINE__)
 #define EXPECT_NOT_SCREEN(scenario, text) (scenario).expectNotScreen((text), __LINE__)
+#define EXPECT_TEXT(scenario, row, column, text) (scenario).expectText((row), (column), (text), __LINE__)
 
 }  // namespace exo::test

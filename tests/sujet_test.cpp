@@ -33,21 +33,14 @@ struct SujetSession : Scenario {
   // Colours the group between two gaps, chooses "C'est ... qui ..." and puts
   // the framed subject at a gap.
   void frame(int start, int end, int framingGap) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
+    colour(start, end);
     pick(4, 2, 4);
     gap(framingGap);
   }
   void response() { pick(4, 3, 5); }
-  void zero() { pick(4, 1, 7); }
   void leaveProgram() {
     type("FIN");
     enter();
-  }
-  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
-  std::string text(int row, int column, std::size_t length) const {
-    return platform.text(row, column, static_cast<int>(length));
   }
 };
 

@@ -14,7 +14,7 @@ namespace {
 // The screen rows of the frame's text lines: two lines on the first and
 // fourth row of the frame's inside, three lines one row in two.
 std::vector<int> lineRows(const Program& program, std::size_t lines) {
-  const int offset = const_cast<Program&>(program).engine().sentenceRowOffset();
+  const int offset = program.engine().sentenceRowOffset();
   if (lines <= 2) return {10 + offset, 13 + offset};
   std::vector<int> rows;
   for (std::size_t j = 0; j < lines; ++j) rows.push_back(std::min(9 + 2 * static_cast<int>(j), 15) + offset);

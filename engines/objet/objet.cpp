@@ -31,7 +31,7 @@ const common::EngineProfile& profile() {
   static const common::EngineProfile kProfile{
       .programName = "exo-objet",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences = {},
       .steps = {.verdictKeyEndsAction = true, .grammaireReturnsKey = true},
       .texts = texts(),

@@ -38,7 +38,7 @@ const common::EngineProfile& profile() {
   static const common::EngineProfile kProfile{
       .programName = "exo-phrase",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences =
           {
               .ctrlBAborts = true,

@@ -32,7 +32,7 @@ const common::EngineProfile& profile() {
   static const common::EngineProfile kProfile{
       .programName = "exo-pronom",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences =
           {
               .ctrlBAborts = true,

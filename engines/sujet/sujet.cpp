@@ -33,7 +33,7 @@ const common::EngineProfile& profile() {
   static const common::EngineProfile kProfile{
       .programName = "exo-sujet",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences =
           {
               .ctrlBAborts = true,

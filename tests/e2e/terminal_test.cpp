@@ -12,13 +12,11 @@
 #include <sstream>
 
 #include "core/cp437.h"
+#include "tests/e2e/terminal_probe.h"
 #include "tests/e2e/tmux.h"
 
 namespace exo::e2e {
 namespace {
-
-constexpr int kKeysRow = 20;
-constexpr int kStatusRow = 17;
 
 SessionOptions probe(std::vector<std::pair<std::string, std::string>> environment = {}) {
   SessionOptions options;
@@ -51,17 +49,6 @@ class Probe : public ::testing::Test {
     EXPECT_TRUE(session.cursor().visible);
   }
 };
-
-// The codes as the probe shows them: the latest that fit on one row.
-std::string shownCodes(const std::vector<int>& codes) {
-  std::string shown;
-  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
-    const std::string code = std::to_string(*it);
-    if (shown.size() + code.size() + 1 > 78) break;
-    shown = shown.empty() ? code : code + " " + shown;
-  }
-  return shown;
-}
 
 std::string glyph(uint8_t cp437) {
   std::string out;
@@ -152,7 +139,7 @@ TEST_F(Probe, DecodesTheKeys) {
   for (const Case& c : cases) {
     c.press(*session);
     all.insert(all.end(), c.codes.begin(), c.codes.end());
-    ASSERT_TRUE(session->waitForRow(kKeysRow, shownCodes(all))) << c.name << "\n" << session->screen();
+    ASSERT_TRUE(session->waitForRow(kKeysRow, latestCodes(all))) << c.name << "\n" << session->screen();
   }
   expectCleanEnd(*session);
 }

@@ -19,10 +19,10 @@ constexpr int kMaxWordLength = 29;
 constexpr int kMaxCorrectedWord = 17;
 
 const ProgramInfo kPrograms[] = {
-    {ProgramKind::Objet, "exo-objet", objet::kLayout, {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"}},
-    {ProgramKind::Phrase, "exo-phrase", phrase::kLayout, {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"}},
-    {ProgramKind::Pronom, "exo-pronom", pronom::kLayout, {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"}},
-    {ProgramKind::Sujet, "exo-sujet", sujet::kLayout, {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"}},
+    {ProgramKind::Objet, "exo-objet", objet::kLayout, objet::kDefaultExerciseNames},
+    {ProgramKind::Phrase, "exo-phrase", phrase::kLayout, phrase::kDefaultExerciseNames},
+    {ProgramKind::Pronom, "exo-pronom", pronom::kLayout, pronom::kDefaultExerciseNames},
+    {ProgramKind::Sujet, "exo-sujet", sujet::kLayout, sujet::kDefaultExerciseNames},
 };
 
 std::string_view groupWord(ProgramKind kind) {

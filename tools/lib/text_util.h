@@ -1,5 +1,6 @@
-// Small text helpers of the tool: trimming, words, the keyword form of a
-// teacher's text, and UTF-8 to CP437 with a message that names the character.
+// Small text helpers of the tool: quotation marks, trimming, words, the
+// keyword form of a teacher's text, and UTF-8 to CP437 with a message that
+// names the character.
 #pragma once
 
 #include <optional>
