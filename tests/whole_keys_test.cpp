@@ -53,7 +53,7 @@ struct WaitingTurn : Scenario {
     wait();  // the worked example, a sentence without a complement
     pick(5, 1, 1);
     for (int s = 0; s < 4; ++s) {
-      pick(4, 1, 7);  // "0": right, the sentence has no complement
+      zero();  // right: the sentence has no complement
       wait();
     }
     wait();  // the summary
@@ -137,11 +137,9 @@ struct DollSession : Scenario {
     key.pronounChoice = 7;
     key.correctionGap = 2;
     setFieldText(key.correctedWord, sizeof key.correctedWord, "donnée"_cp);
-    firstName("Paul");
-    pick(2, 1, 2);
-    pick(5, 1, 1);
+    startExercise("Paul");
     for (int error = 1; error <= 3; ++error) {
-      pick(4, 1, 7);  // "0" with a complement left: an error
+      zero();  // a complement is left: an error
       if (error < 3) anyKey();
     }
   }
