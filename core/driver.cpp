@@ -144,7 +144,7 @@ void showBoxIfChanged(DriverRun& run, int box, int variant) {
 
 int memoireItem(DriverRun& run) {
   showHelp(run.program);
-  return readKey(run.program);
+  return waitForAnyKey(run.program, KeySource::KeyReader);
 }
 
 int actionItem(DriverRun& run) {
@@ -161,7 +161,7 @@ int actionItem(DriverRun& run) {
 int grammaireItem(DriverRun& run) {
   Program& program = run.program;
   int key = program.engine().showExplanations();
-  if (program.differences().keyAfterExplanations) key = readKey(program);
+  if (program.differences().keyAfterExplanations) key = waitForAnyKey(program, KeySource::KeyReader);
   return key;
 }
 
@@ -224,7 +224,7 @@ void endOfExercise(DriverRun& run) {
   ProgramState& st = program.state();
   if (st.currentSentence > 3) {
     showExerciseSummary(program, st.exerciseErrors);
-    readKey(program);
+    waitForAnyKey(program, KeySource::KeyReader);
     program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, true);
   }
   st.driverExit = DriverExit::kBackToChoice;

@@ -143,7 +143,7 @@ void exerciseEditor(Program& program) {
 
   screen.showStoredText(program.data.book.text(st.currentExercise, st.currentSentence));
   screen.showInstruction();
-  waitForKey(program);
+  waitForAnyKey(program, KeySource::Keyboard);
   screen.placeField();
   std::string typed;
   const int aborted = lineEdit(program, typed, false, kMaxTextLength, kFieldWidth);

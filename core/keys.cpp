@@ -14,6 +14,10 @@ constexpr unsigned kReplayPauseMilliseconds = 150;
 uint8_t readLive(Program& program) {
   ProgramState& st = program.state();
   uint8_t code = program.platform.rawKey();
+  // FFh is the log's end marker: logged, it would cut the pupil's work there.
+  // No key gives it (the terminal turns the no-break space into a space); a
+  // byte FFh is taken as the space it shows.
+  if (code == kLogEnd) code = ' ';
   if (st.inputMode != InputMode::kLive) return code;
   if (st.keyCount < 0xFFFF) ++st.keyCount;  // every read from the 2000th on stays the abort key
   if (st.keyCount >= kWorkLogSize) code = key::kAbort;
@@ -42,9 +46,9 @@ uint8_t readReplayed(Program& program) {
   platform.flushKeyboard();
   if (code != 0 && program.keyReader.lastReplayedCode != 0) {
     if (platform.waitForKey(kReplayPauseMilliseconds)) {
-      if (platform.rawKey() == key::kAbort) {
+      if (waitForAnyKey(program, KeySource::Keyboard) == key::kAbort) {
         platform.flushKeyboard();
-        platform.rawKey();
+        waitForAnyKey(program, KeySource::Keyboard);
       }
     }
   }
@@ -64,6 +68,13 @@ TeacherKeys::~TeacherKeys() { program_.state().inputMode = saved_; }
 uint8_t readKey(Program& program) {
   if (program.state().inputMode == InputMode::kReplay) return readReplayed(program);
   return readLive(program);
+}
+
+uint8_t waitForAnyKey(Program& program, KeySource source) {
+  const auto next = [&] { return source == KeySource::Keyboard ? program.platform.rawKey() : readKey(program); };
+  const uint8_t code = next();
+  if (code != key::kExtended) return code;
+  return next() == key::kAltT ? key::kAbort : key::kExtended;
 }
 
 }  // namespace exo

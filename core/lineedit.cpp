@@ -41,12 +41,12 @@ class LineEditor {
       std::copy_n(kept.begin(), length_, text_.begin());
     }
     for (;;) {
-      const uint8_t code = program_.platform.rawKey();
       if (aborted_) {
         // The abort key takes effect at the next key, which is swallowed whole.
-        if (code == key::kExtended) program_.platform.rawKey();
+        waitForAnyKey(program_, KeySource::Keyboard);
         break;
       }
+      const uint8_t code = program_.platform.rawKey();
       if (code == key::kEnter || code == key::kFullStop) break;
       actOn(code);
     }

@@ -169,9 +169,9 @@ void pupilTurn(Program& program, const std::string& firstName) {
   const int position = selectItem(program, 2, 1, 0);
   if (position == 1) {
     program.engine().showExplanations();
-    if (program.differences().keyAfterExplanations) readKey(program);
+    if (program.differences().keyAfterExplanations) waitForAnyKey(program, KeySource::KeyReader);
     showHelp(program);
-    readKey(program);
+    waitForAnyKey(program, KeySource::KeyReader);
     const int key = program.engine().showWorkedAnswer(program.data.displayForm(0, 0));
     if (key != key::kAbort) runExercises(program, firstName);
   } else if (position == 2) {

@@ -131,10 +131,6 @@ void runCommand(Program& program, int command) {
 
 }  // namespace
 
-void waitForKey(Program& program) {
-  if (program.platform.rawKey() == key::kExtended) program.platform.rawKey();
-}
-
 int teacherSelection(Program& program, int menu) {
   ProgramState& st = program.state();
   st.inputMode = InputMode::kTeacher;

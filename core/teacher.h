@@ -40,9 +40,6 @@ void printResults(Program& program);
 std::string exercisePrintout(const Program& program, int exercise);
 std::string resultsPrintout(const Program& program);
 
-// Waits for one key read straight from the keyboard (never logged); an
-// extended key is read whole, so that its scan code reaches no later input.
-void waitForKey(Program& program);
 // A menu selection and a message box inside a command: they run with the
 // teacher's input mode, so that the teacher's keys are never logged, then set
 // the live one.

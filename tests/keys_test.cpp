@@ -55,6 +55,62 @@ TEST(KeyReader, AbortKeyTypedDuringAReplayPausesItUntilTheNextKey) {
   EXPECT_EQ(readKey(t.program), 'c');  // the resuming key was not replayed
 }
 
+// Alt+T is the abort key too; the key that resumes the replay is read whole.
+TEST(KeyReader, AltTDuringAReplayPausesItAndAnExtendedKeyResumesIt) {
+  TestProgram t;
+  t.program.data.log.bytes[0] = 'a';
+  t.program.data.log.bytes[1] = 'b';
+  startReplay(t);
+  EXPECT_EQ(readKey(t.program), 'a');
+  t.platform.check([] {});
+  t.platform.typeAhead(0);
+  t.platform.typeAhead(key::kAltT);
+  t.platform.extended(key::kDown);
+  EXPECT_EQ(readKey(t.program), 'b');
+  EXPECT_EQ(t.platform.keysRead(), 4);
+  EXPECT_EQ(t.platform.keysLeft(), 0u);
+}
+
+// A wait for any key takes an extended key whole, from the keyboard or
+// through the key reader (both bytes logged, both replayed).
+TEST(KeyReader, AWaitForAnyKeyTakesAnExtendedKeyWhole) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> typed;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"a letter", {'a'}, 'a'},
+      {"Enter", {key::kEnter}, key::kEnter},
+      {"Down", {0, key::kDown}, key::kExtended},
+      {"F1", {0, key::kF1}, key::kExtended},
+      {"Ctrl+T", {key::kAbort}, key::kAbort},
+      {"Alt+T", {0, key::kAltT}, key::kAbort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const KeySource source : {KeySource::Keyboard, KeySource::KeyReader}) {
+      TestProgram t;
+      for (const uint8_t code : c.typed) t.platform.key(code);
+      t.platform.key('z');
+      EXPECT_EQ(waitForAnyKey(t.program, source), c.result);
+      EXPECT_EQ(t.platform.keysLeft(), 1u);
+      if (source == KeySource::Keyboard) {
+        EXPECT_TRUE(t.program.data.log.empty());
+        continue;
+      }
+      std::vector<uint8_t> logged = c.typed;
+      logged.push_back(kLogEnd);
+      EXPECT_EQ(t.logStart(logged.size()), logged);
+
+      startReplay(t);
+      EXPECT_EQ(waitForAnyKey(t.program, KeySource::KeyReader), c.result);
+      EXPECT_EQ(t.state().logPosition, c.typed.size());
+      EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
+    }
+  }
+}
+
 TEST(KeyReader, TheTwoThousandthKeyOfATurnIsTheAbortKeyAndTheLogNeverOverflows) {
   TestProgram t;
   t.platform.type(std::string(1999, 'a'));
@@ -150,8 +206,7 @@ TEST(MessageBox, FileCannotBeReadCoversColumns28To50OfRows12To17) {
   t.platform.extended(key::kDown);
   messageBox(t.program, 4);
   EXPECT_EQ(t.platform.cells(), before);
-  EXPECT_EQ(t.platform.keysLeft(), 1u);  // the scan code waits for the next reader
-  EXPECT_EQ(t.platform.rawKey(), key::kDown);
+  EXPECT_EQ(t.platform.keysLeft(), 0u);  // the extended key closed the box whole
 }
 
 TEST(MessageBox, OtherProgramsReadTheClosingKeyThroughTheKeyReader) {

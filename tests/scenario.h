@@ -20,6 +20,7 @@
 #include "core/shell.h"
 #include "engines/objet/objet.h"
 #include "platform/headless/headless.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace exo::test {
 
@@ -48,6 +49,18 @@ class Scenario {
   void enter() { platform.key(key::kEnter); }
   void abortKey() { platform.key(key::kAbort); }
   void type(std::string_view cp437) { platform.type(cp437); }
+  // What a terminal sends for the keys typed (UTF-8 text, escape sequences),
+  // turned into key codes as the terminal platform turns it.
+  void typeOnTerminal(std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes);
+    decoder.expire();
+    for (;;) {
+      for (int n = decoder.takeRefusals(); n > 0; --n) platform.refusedKey();
+      if (!decoder.ready()) break;
+      platform.key(decoder.pop());
+    }
+  }
   void right(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kRight); }
   void left(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kLeft); }
   void down(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kDown); }

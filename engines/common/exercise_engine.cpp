@@ -108,7 +108,7 @@ int ExerciseEngine::zeroItem(DriverRun& run) {
 int ExerciseEngine::verdict(int message, bool error) {
   if (error) countError(program_);
   showVerdictMessage(program_, message);
-  return readKey(program_);
+  return waitForAnyKey(program_, KeySource::KeyReader);
 }
 
 int ExerciseEngine::answerZero(DriverRun& run) {

@@ -35,7 +35,7 @@ int showExplanationPages(Program& program, std::span<const ExplanationPage> page
   int code = 0;
   for (const ExplanationPage& page : pages) {
     drawPage(s, page);
-    code = readKey(program);
+    code = waitForAnyKey(program, KeySource::KeyReader);
     if (code == key::kAbort) break;
   }
   return code;

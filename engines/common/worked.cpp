@@ -57,7 +57,7 @@ int showWorkedClosing(Program& program, std::string_view closingLine) {
   Screen& s = program.screen;
   for (int r = 15; r < 18; ++r) blank(program, r);
   line(program, 15, 3, closingLine, s.scheme.highlightAttr);
-  return readKey(program);
+  return waitForAnyKey(program, KeySource::KeyReader);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ int showWorkedComplements(Program& program, std::string_view displayForm,
 int showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer) {
   showWorkedText(program, 7, displayForm);
   showWorkedText(program, 15, answer);
-  return readKey(program);
+  return waitForAnyKey(program, KeySource::KeyReader);
 }
 
 }  // namespace exo::common

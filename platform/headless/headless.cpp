@@ -10,14 +10,16 @@ void HeadlessPlatform::type(std::string_view cp437Bytes) {
   for (const char c : cp437Bytes) key(static_cast<uint8_t>(c));
 }
 
-void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, {}}); }
+void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, false, {}}); }
 
 void HeadlessPlatform::extended(uint8_t scanCode) {
   key(0);
   key(scanCode);
 }
 
-void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, {}}); }
+void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, false, {}}); }
+
+void HeadlessPlatform::refusedKey() { script_.push_back({0, false, true, {}}); }
 
 void HeadlessPlatform::check(std::function<void()> check) {
   Scripted entry;
@@ -54,7 +56,12 @@ void HeadlessPlatform::setCursor(int column, int row) {
 }
 
 void HeadlessPlatform::runChecks() {
-  while (!script_.empty() && script_.front().check) {
+  while (!script_.empty() && (script_.front().check || script_.front().refused)) {
+    if (script_.front().refused) {
+      script_.pop_front();
+      ++bells_;
+      continue;
+    }
     auto check = std::move(script_.front().check);
     script_.pop_front();
     check();

@@ -34,6 +34,10 @@ class HeadlessPlatform : public Platform {
   void key(uint8_t code);
   void extended(uint8_t scanCode);
   void typeAhead(uint8_t code);
+  // A character typed that gives no key code (it has no CP437 form): when the
+  // program comes to it, the bell rings and the program reads on, as on the
+  // terminal.
+  void refusedKey();
   void check(std::function<void()> check);
   // The terminal goes away (SIGHUP) or the program is told to stop (SIGTERM...)
   // at this point of the script: this wait and every later one throw EndRequest.
@@ -83,6 +87,7 @@ class HeadlessPlatform : public Platform {
   struct Scripted {
     uint8_t code = 0;
     bool typedAhead = false;
+    bool refused = false;
     std::function<void()> check;
   };
   void runChecks();

@@ -512,6 +512,8 @@ void TerminalPlatform::takeSignals() {
 void TerminalPlatform::settleEscape() {
   if (decoder_.partial() && Clock::now() - lastInput_ >= kEscapeDelay) decoder_.expire();
   if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
+  // A character without a key code is refused with the bell when the program comes to it.
+  for (int n = decoder_.takeRefusals(); n > 0; --n) bell();
 }
 
 // The milliseconds to wait for a time to come, rounded up; -1 once it has come.
