@@ -69,33 +69,30 @@ void put(VideoMemory& video, int row, int column, std::string_view text, uint8_t
 TEST(PaletteCells, SendsTheChangedRunsWithOneSgrOfWhatChanges) {
   PaletteCells cells;
   VideoMemory shown{}, video{};
-  std::string out;
-  cells.update(out, video, shown, true, "<clear>");
-  EXPECT_EQ(out.substr(0, 11), "\033[0m<clear>");  // everything, from the default colours
-  EXPECT_EQ(out.substr(11, 26), "\033[1;1H\033[38;5;248;48;5;16m ");
-  shown = video;
+  // What an update sends; the terminal then shows the video memory.
+  const auto update = [&](bool all) {
+    std::string out;
+    cells.update(out, video, shown, all, "<clear>");
+    shown = video;
+    return out;
+  };
+  const std::string everything = update(true);
+  EXPECT_EQ(everything.substr(0, 11), "\033[0m<clear>");  // from the default colours
+  EXPECT_EQ(everything.substr(11, 26), "\033[1;1H\033[38;5;248;48;5;16m ");
 
   // A highlight move: two runs, each with its colours in one sequence.
   put(video, 3, 8, "Menu", 0x4E);
   put(video, 6, 8, "Fin", 0x70);
-  out.clear();
-  cells.update(out, video, shown, false, "<clear>");
-  EXPECT_EQ(out, "\033[4;9H\033[38;5;227;48;5;124mMenu\033[7;9H\033[38;5;16;48;5;248mFin");
-  shown = video;
+  EXPECT_EQ(update(false), "\033[4;9H\033[38;5;227;48;5;124mMenu\033[7;9H\033[38;5;16;48;5;248mFin");
 
   // The colours carry over to the next update; only what changes is sent.
   put(video, 6, 20, "x", 0x70);
   put(video, 6, 21, "y", 0x71);
   put(video, 6, 22, "z", 0xF1);
   put(video, 6, 23, "w", 0x71);
-  out.clear();
-  cells.update(out, video, shown, false, "<clear>");
-  EXPECT_EQ(out, "\033[7;21Hx\033[38;5;19my\033[5mz\033[25mw");
-  shown = video;
+  EXPECT_EQ(update(false), "\033[7;21Hx\033[38;5;19my\033[5mz\033[25mw");
+  EXPECT_EQ(update(false), "");  // nothing changed, nothing sent
 
-  out.clear();
-  cells.update(out, video, shown, false, "<clear>");
-  EXPECT_EQ(out, "");  // nothing changed, nothing sent
   EXPECT_EQ(cells.reset(), "\033[0m");
   EXPECT_EQ(cells.reset(), "");  // already in the default colours
 }

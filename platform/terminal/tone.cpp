@@ -227,9 +227,12 @@ void TonePlayer::prepare() {
   std::lock_guard lock(mutex_);
   if (state_ != DeviceState::Closed) return;
   state_ = DeviceState::Opening;
-  // The thread takes no signal: they are the program's own thread's.
+  // The signals that end the program or resize the terminal are the program's
+  // own thread's; a fault of the thread's own still reaches the handler that
+  // gives the terminal back.
   sigset_t all, previous;
   sigfillset(&all);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, fault);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   try {
     thread_ = std::thread([this] { run(); });
