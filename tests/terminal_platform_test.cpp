@@ -39,7 +39,7 @@ TEST(TerminalPlatform, SendsOnlyTheCellsThatChanged) {
   const std::string one = t.output();
   EXPECT_TRUE(contains(one, "\xC3\xA9"));
   EXPECT_EQ(one.find('x'), std::string::npos);
-  // A cursor move, the colours, the glyph and ncurses' reset of the colours.
+  // A cursor move, the colours in one sequence and the glyph.
   EXPECT_LE(one.size(), 40u);
 
   p.present();

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -28,6 +29,10 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
   const std::optional<Settings> settings = settingsFromEnvironment(error);
   if (!settings) return refuse(error);
   options.printer = printerDestinationFromEnvironment();
+  const char* sound = std::getenv("EXO_SON");
+  const std::optional<bool> soundOn = soundSetting(sound);
+  if (!soundOn) return refuse("EXO_SON ne convient pas : « " + std::string(sound) + " ». Valeurs possibles : oui ou non.");
+  options.sound.enabled = *soundOn;
 
   std::unique_ptr<TerminalPlatform> platform = TerminalPlatform::open(options, error);
   if (!platform) return refuse(error);

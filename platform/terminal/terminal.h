@@ -7,7 +7,7 @@
 namespace exo {
 
 // The whole life of a program: checks the terminal, reads the settings from
-// the environment (EXO_TEACHER_WORD, EXO_PRINTER, NO_COLOR; the class folder
+// the environment (EXO_TEACHER_WORD, EXO_PRINTER, EXO_SON, NO_COLOR; the class folder
 // is the current directory), creates the Program on the terminal, runs body
 // (the login loop) and restores the terminal, then prints the lines of the
 // program's EndReport on stderr. Returns the process's exit status: 0 when

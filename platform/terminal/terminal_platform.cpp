@@ -36,6 +36,9 @@ namespace {
 // enough for a sequence split over a slow link, short enough not to be felt.
 constexpr auto kEscapeDelay = std::chrono::milliseconds(50);
 
+// How long a tone may go on after its time while the device plays what it holds.
+constexpr auto kToneTail = std::chrono::milliseconds(100);
+
 // Requests to end: the waits throw TerminalEnded, the program unwinds, saves
 // what would be lost and ends by the signal. Besides the hangup and the stop
 // requests, the signals that a program with no timer, no profiling and no use
@@ -149,6 +152,17 @@ const char* capability(const char* name) {
 // The pair of a foreground and a different background in eight colours: 1 to 56.
 int eightColourPair(int fg, int bg) { return 1 + bg * 7 + (fg < bg ? fg : fg - 1); }
 
+// The terminal takes what PaletteCells sends (ECMA-48 cursor positioning and
+// colours) and can be written in its bottom right cell without scrolling.
+bool speaksEcma48() {
+  const char* cup = capability("cup");
+  const char* setaf = capability("setaf");
+  if (!cup || !setaf || !capability("clear")) return false;
+  const std::string positioning = tiparm(cup, 4, 9);
+  const std::string red = tiparm(setaf, 1);
+  return positioning == "\033[5;10H" && red == "\033[31m" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
+}
+
 bool noColorRequested() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
@@ -188,7 +202,8 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
   return platform;
 }
 
-TerminalPlatform::TerminalPlatform(const TerminalOptions& options) : options_(options), printer_(options.printer) {
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
+    : options_(options), printer_(options.printer), tone_(options.sound) {
   video_.fill(Cell{});
 }
 
@@ -262,7 +277,12 @@ void TerminalPlatform::setUpColours() {
   // Pair 0 is only used by ncurses itself, to leave the terminal in its own
   // colours after each update.
   use_default_colors();
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+  if (COLORS >= 256 && speaksEcma48()) {
+    // The cells are drawn by PaletteCells: ncurses would send the foreground
+    // and the background as two sequences and reset them after each update.
+    depth_ = Depth::Palette;
+    clearScreen_ = capability("clear");
+  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
     depth_ = Depth::Sixteen;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 16; ++fg) init_extended_pair(1 + bg * 16 + fg, ansiColour(fg), ansiColour(bg));
@@ -302,6 +322,7 @@ void TerminalPlatform::prepareEmergencyRestore() {
 
 void TerminalPlatform::restore() {
   if (screen_ != nullptr) {
+    sendRaw(paletteCells_.reset());
     set_term(screen_);
     curs_set(1);
     endwin();
@@ -357,6 +378,7 @@ void TerminalPlatform::resized() {
 
 void TerminalPlatform::showNotice() {
   if (noticeShown_) return;
+  sendRaw(paletteCells_.reset());  // ncurses draws the notice in the default colours
   wchar_t size[64];
   std::swprintf(size, 64, L"(%d x %d pour l'instant)", COLS, LINES);
   const wchar_t* lines[] = {L"Fenêtre trop petite :", L"agrandissez-la à", L"80 colonnes", L"et 25 lignes.", size};
@@ -427,6 +449,7 @@ void TerminalPlatform::applyCursorShape() {
 void TerminalPlatform::present() {
   if (screen_ == nullptr) return;
   if (tooSmall_) return showNotice();
+  if (depth_ == Depth::Palette) return presentPalette();
   bool changed = false;
   if (full_) {
     werase(stdscr);
@@ -459,6 +482,28 @@ void TerminalPlatform::present() {
   }
   if (changed) wrefresh(stdscr);
   if (!pendingStyle_.empty()) sendRaw(std::exchange(pendingStyle_, {}));
+}
+
+void TerminalPlatform::presentPalette() {
+  std::string out;
+  paletteCells_.update(out, video_, shown_, full_, clearScreen_);
+  shown_ = video_;
+  full_ = false;
+  const bool shapeChanged = static_cast<int>(shape_) != shownShape_;
+  if (shapeChanged) applyCursorShape();  // sent by ncurses at once
+  if (shape_ == CursorShape::Hidden) {
+    shownRow_ = shownColumn_ = -1;  // placed again when it shows
+  } else {
+    const int row = std::clamp(cursorRow_, 0, kScreenRows - 1);
+    const int column = std::clamp(cursorColumn_, 0, kScreenColumns - 1);
+    if (!out.empty() || shapeChanged || row != shownRow_ || column != shownColumn_) {
+      out += "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    }
+    shownRow_ = row;
+    shownColumn_ = column;
+  }
+  out += std::exchange(pendingStyle_, {});
+  sendRaw(out);
 }
 
 void TerminalPlatform::sendRaw(std::string_view bytes) {
@@ -527,6 +572,7 @@ int TerminalPlatform::escapeWaitLeft() const { return std::max(1, millisecondsUn
 
 uint8_t TerminalPlatform::rawKey() {
   present();
+  tone_.prepare();  // the program waits: the sound device may be opened now
   for (;;) {
     settleEscape();
     if (decoder_.ready()) return decoder_.pop();
@@ -554,6 +600,7 @@ void TerminalPlatform::flushKeyboard() {
 
 bool TerminalPlatform::waitForKey(unsigned milliseconds) {
   present();
+  tone_.prepare();
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     settleEscape();
@@ -564,15 +611,24 @@ bool TerminalPlatform::waitForKey(unsigned milliseconds) {
   }
 }
 
-void TerminalPlatform::playTone(unsigned, double seconds) {
-  // A terminal has no speaker of its own: the tone is silent, but it takes
+void TerminalPlatform::playTone(unsigned frequency, double seconds) {
+  // The tone sounds through the sound card, or is silent; either way it takes
   // its time, and keys typed meanwhile are kept for later.
   present();
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  tone_.start(frequency, seconds, deadline);
   for (;;) {
     const int left = millisecondsUntil(deadline);
-    if (left < 0) return;
+    if (left < 0) break;
     pump(left);
+  }
+  // The device may still hold its last few milliseconds; a device that is
+  // slower than that is not waited for.
+  const auto limit = deadline + kToneTail;
+  while (tone_.playing()) {
+    const int left = millisecondsUntil(limit);
+    if (left < 0) break;
+    pump(std::min(left, 2));
   }
 }
 

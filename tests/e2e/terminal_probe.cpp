@@ -1,6 +1,7 @@
 // A small program on the terminal platform for the end-to-end tests: it draws
-// cells in several attributes, boxes and the 256 glyphs, then shows the code
-// of every key it reads on its keys row and acts on a few of them. Escape ends it.
+// cells in several attributes, the 16 colours, boxes and the 256 glyphs, then
+// shows the code of every key it reads on its keys row and acts on a few of
+// them. Escape ends it.
 //   t  a half-second tone          f  a pause, then a flush of the keyboard
 //   w  waits up to 10 s for a key  p  prints a short job
 //   h, b, n  hidden, block, normal cursor    m  moves the cursor right
@@ -56,6 +57,9 @@ void draw(Platform& p) {
   for (int b = 0; b < 256; ++b) {
     p.video()[static_cast<std::size_t>((8 + b / 32) * exo::kScreenColumns + 4 + b % 32)] = Cell{static_cast<uint8_t>(b), 0x07};
   }
+  // Row 22: the 16 foregrounds on black, then the 8 backgrounds under white.
+  for (int c = 0; c < 16; ++c) put(p, 22, c, "*", static_cast<uint8_t>(c));
+  for (int c = 0; c < 8; ++c) put(p, 22, 16 + c, "*", static_cast<uint8_t>(c << 4 | 15));
   put(p, 24, 79, "#", 0x4E);
   p.setCursor(7, 18);
   p.setCursorShape(exo::CursorShape::Normal);
