@@ -19,11 +19,8 @@
 // program (the quotient, modulo 4: objet, phrase, pronom, sujet).
 //   build-fuzz/bin/exo_fichiers_fuzz [corpus folder] [-max_total_time=SECONDS]
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +32,7 @@
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"
 #include "tests/exercise_fields.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/exercise_text.h"
 #include "tools/lib/text_util.h"
@@ -44,19 +42,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::require;
 
-// Two folders for the files of one input, in memory when there is room.
+// Two folders for the files of one input.
 struct Folders {
   Folders() {
-    std::error_code ec;
-    const fs::path scratch = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    root = scratch / ("exo-fichiers-fuzz-" + std::to_string(::getpid()));
+    root = fuzz::scratchFolder("exo-fichiers-fuzz");
     first = root / "a";
     second = root / "b";
   }
