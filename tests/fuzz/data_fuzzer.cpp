@@ -26,25 +26,21 @@
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
 #include "platform/headless/headless.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace exo {
 namespace {
 
 namespace fs = std::filesystem;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::require;
 
 // One class folder and one program for the whole run. A message box would ask
 // the headless platform for a key it does not have and end the run: every
 // load below must succeed without one.
 struct Fixture {
   Fixture()
-      : folder(scratch() / ("exo-fuzz-" + std::to_string(::getpid()))),
+      : folder(fuzz::scratchFolder("exo-fuzz")),
         program(platform, objet::makeEngine, settings(folder)) {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -52,11 +48,6 @@ struct Fixture {
   ~Fixture() {
     std::error_code ec;
     fs::remove_all(folder, ec);
-  }
-  // A folder in memory when there is one: every save syncs its file.
-  static fs::path scratch() {
-    std::error_code ec;
-    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   }
   static Settings settings(const fs::path& folder) {
     Settings s;

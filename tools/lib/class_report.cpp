@@ -11,6 +11,7 @@
 #include "core/data.h"
 #include "core/text.h"
 #include "tools/lib/cli.h"
+#include "tools/lib/tool_io.h"
 #include "tools/lib/exercise_text.h"
 #include "tools/lib/reports.h"
 #include "tools/lib/text_util.h"
@@ -24,23 +25,10 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kBadInput = 1;
 
-// A name from the file system as valid UTF-8 text without control
-// characters: what cannot be shown becomes U+FFFD.
-std::string shownName(std::string_view raw) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < raw.size()) {
-    char32_t c = decodeUtf8(raw, i);
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF ||
-        c > 0x10FFFF) {
-      c = 0xFFFD;
-    }
-    appendUtf8(out, c);
-  }
-  return out;
-}
+// A name from the file system as the tool shows it: valid UTF-8, its
+// control characters escaped.
+std::string shownName(std::string_view raw) { return escapeControls(raw); }
 
-std::string shownPath(const fs::path& path) { return shownName(path.string()); }
 
 // The folder's own name, also for "." or a name given with a final "/".
 fs::path normalFolder(const fs::path& folder) {
@@ -157,13 +145,13 @@ void readProgram(const ProgramFolder& folder, ClassReading& reading) {
                                              std::to_string(kResultsFileSize)});
       continue;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(kResultsFileSize));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+    std::string why;
+    const auto read = readRegularFile(path, why);
+    if (!read || read->size() != static_cast<std::size_t>(kResultsFileSize)) {
       reading.faults.push_back(shownPath(path) + " : fichier illisible");
       continue;
     }
+    const std::vector<uint8_t>& bytes = *read;
     const std::vector<ResultSlot> slots = resultSlots(bytes);
     if (slots.empty()) continue;
     const std::time_t time = modificationTime(path);
@@ -414,22 +402,37 @@ std::string classCsv(const ClassResults& results) {
 
 // ----- The command ------------------------------------------------------------------------------
 
-bool parseBilanArguments(std::span<const std::string> args, BilanOptions& options) {
+bool parseBilanArguments(std::span<const std::string> args, BilanOptions& options, std::string& why) {
   bool folder = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--csv") {
-      if (options.csv) return false;
+      if (options.csv) {
+        why = "--csv est donné deux fois";
+        return false;
+      }
       options.csv = true;
     } else if (args[i] == "--html") {
-      if (options.page || i + 1 >= args.size() || args[i + 1].empty()) return false;
+      if (options.page) {
+        why = "--html est donné deux fois";
+        return false;
+      }
+      if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
+        why = "il manque FICHIER après --html (la page à écrire)";
+        return false;
+      }
       options.page = args[++i];
-    } else if (args[i].starts_with("--") || folder) {
+    } else if (args[i].starts_with("--")) {
+      why = "option inconnue « " + args[i] + " » : --csv, --html FICHIER";
+      return false;
+    } else if (folder) {
+      why = "« " + args[i] + " » est de trop";
       return false;
     } else {
       options.folder = args[i];
       folder = true;
     }
   }
+  if (!folder) why = "il manque DOSSIER (le dossier de la classe)";
   return folder;
 }
 

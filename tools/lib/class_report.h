@@ -103,8 +103,8 @@ struct BilanOptions {
   bool csv = false;
   std::optional<std::filesystem::path> page;
 };
-// False on a wrong command line.
-bool parseBilanArguments(std::span<const std::string> args, BilanOptions& options);
+// False on a wrong command line, with what is wrong in why.
+bool parseBilanArguments(std::span<const std::string> args, BilanOptions& options, std::string& why);
 // The report on out (the table, or the CSV), the page into its file; the
 // notes and faults on err. 0 done, 1 bad input (nothing written).
 int bilan(const BilanOptions& options, std::ostream& out, std::ostream& err);

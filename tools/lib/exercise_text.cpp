@@ -19,10 +19,10 @@ constexpr int kMaxWordLength = 29;
 constexpr int kMaxCorrectedWord = 17;
 
 const ProgramInfo kPrograms[] = {
-    {ProgramKind::Objet, "exo-objet", objet::kLayout, objet::kDefaultExerciseNames},
-    {ProgramKind::Phrase, "exo-phrase", phrase::kLayout, phrase::kDefaultExerciseNames},
-    {ProgramKind::Pronom, "exo-pronom", pronom::kLayout, pronom::kDefaultExerciseNames},
-    {ProgramKind::Sujet, "exo-sujet", sujet::kLayout, sujet::kDefaultExerciseNames},
+    {ProgramKind::Objet, "exo-objet", objet::kLayout, objet::kDefaultExerciseNames, false},
+    {ProgramKind::Phrase, "exo-phrase", phrase::kLayout, phrase::kDefaultExerciseNames, false},
+    {ProgramKind::Pronom, "exo-pronom", pronom::kLayout, pronom::kDefaultExerciseNames, false},
+    {ProgramKind::Sujet, "exo-sujet", sujet::kLayout, sujet::kDefaultExerciseNames, true},
 };
 
 std::string_view groupWord(ProgramKind kind) {
@@ -41,7 +41,7 @@ struct Reporter {
   }
 };
 
-void checkText(const std::string& text, int line, const Reporter& report) {
+void checkText(const ProgramInfo& program, const std::string& text, int line, const Reporter& report) {
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
     report(line, "la phrase a " + std::to_string(text.size()) + " caractères ; une phrase en a au plus 120");
   }
@@ -61,7 +61,9 @@ void checkText(const std::string& text, int line, const Reporter& report) {
   if (text.find('.') != std::string::npos) {
     report(line, "la phrase contient un point : le programme ajoute lui-même le point final, et on ne peut pas en taper");
   }
-  if (text.find(" ,") != std::string::npos) report(line, "une espace avant une virgule : écrivez « mot, suivant »");
+  if (!program.keepsSpaceBeforeComma && text.find(" ,") != std::string::npos) {
+    report(line, "une espace avant une virgule : écrivez « mot, suivant »");
+  }
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] == ',' && text[i + 1] != ' ') {
       report(line, "une virgule doit être suivie d'une espace : écrivez « mot, suivant »");
@@ -188,7 +190,7 @@ std::vector<Problem> checkSentence(const ProgramInfo& program, const Sentence& s
     if (!sentence.groups.empty()) report(sentence.line, "une phrase vide n'a pas de groupe");
     return problems;
   }
-  checkText(sentence.text, sentence.line, report);
+  checkText(program, sentence.text, sentence.line, report);
   if (!problems.empty()) return problems;
   const std::vector<std::string_view> words = splitWords(sentence.text);
   if (sentence.groups.size() > 2) report(sentence.groups[2].line, "une phrase a au plus deux groupes");

@@ -39,6 +39,9 @@ struct ProgramInfo {
   std::string_view name;  // "exo-objet"
   RecordLayout layout;
   std::array<std::string_view, 4> defaultNames;
+  // The program's exercise editor leaves a space typed before a comma where
+  // it is (exo-sujet); the others put it after the comma.
+  bool keepsSpaceBeforeComma = false;
   int exerciseSize() const { return layout.exerciseSize(); }
 };
 
@@ -88,7 +91,8 @@ struct Problem {
 
 // The rules that the programs rely on, for one sentence: the text as the
 // exercise editor leaves it (at most 120 characters, single spaces, no full
-// stop, ", " after a comma, every character in code page 437), at most two
+// stop, a space after a comma and, but in exo-sujet, none before it, every
+// character in code page 437), at most two
 // groups, the group that starts the sentence first, every group and place
 // within the sentence and reachable by a pupil, values that the program's
 // boxes offer. `where` prefixes the messages of a sentence read from a file.

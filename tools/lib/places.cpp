@@ -27,11 +27,26 @@ std::vector<int> occurrences(const Words& words, const Words& seq) {
   return found;
 }
 
+namespace {
+
+// Where a reference ends in an occurrence mark "[...]": the index of its
+// "[", which begins the reference's last word; npos when it has none.
+std::size_t markStart(std::string_view ref) {
+  if (!ref.ends_with(']')) return std::string_view::npos;
+  const std::size_t open = ref.rfind('[');
+  if (open == std::string_view::npos || (open > 0 && ref[open - 1] != ' ')) return std::string_view::npos;
+  return open;
+}
+
+}  // namespace
+
 std::string wordsRef(const Words& words, int from, int count) {
   const Words seq(words.begin() + from, words.begin() + from + count);
   const std::vector<int> found = occurrences(words, seq);
   std::string out = cp437ToUtf8(joinWords(words, from, count));
-  if (found.size() > 1) {
+  // Words that end like a mark ("le [2]") are followed by their own mark, so
+  // that they read back as words.
+  if (found.size() > 1 || markStart(out) != std::string::npos) {
     const auto k = std::find(found.begin(), found.end(), from) - found.begin() + 1;
     out += " [" + std::to_string(k) + "]";
   }
@@ -42,18 +57,16 @@ std::optional<std::pair<int, int>> readWordsRef(std::string_view sentence, std::
                                                 std::string_view what, std::string& why) {
   std::string_view ref = trim(refUtf8);
   int wanted = 0;
-  if (ref.ends_with(']')) {
-    const std::size_t open = ref.rfind('[');
-    if (open != std::string_view::npos) {
-      const std::string_view digits = trim(ref.substr(open + 1, ref.size() - open - 2));
-      int k = 0;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
-      if (ec != std::errc() || end != digits.data() + digits.size() || k < 1) {
-        why = "« [" + std::string(digits) + "] » : le numéro d'une occurrence est 1, 2, 3...";
-        return std::nullopt;
-      }
+  std::string_view mark;
+  if (const std::size_t open = markStart(ref); open != std::string_view::npos) {
+    const std::string_view digits = trim(ref.substr(open + 1, ref.size() - open - 2));
+    int k = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+    if (ec == std::errc() && end == digits.data() + digits.size() && k >= 1) {
       wanted = k;
       ref = trim(ref.substr(0, open));
+    } else {
+      mark = digits;  // not a number: words of the sentence, or a mistaken mark
     }
   }
   if (ref.empty()) {
@@ -66,6 +79,10 @@ std::optional<std::pair<int, int>> readWordsRef(std::string_view sentence, std::
   const Words seq = splitWords(*refCp);
   const std::vector<int> found = occurrences(words, seq);
   const std::string shown = quoted(ref);
+  if (found.empty() && !mark.empty()) {
+    why = "« [" + std::string(mark) + "] » : le numéro d'une occurrence est 1, 2, 3...";
+    return std::nullopt;
+  }
   if (found.empty()) {
     why = shown + " n'est pas dans la phrase " + quotedCp(sentence);
     if (!occurrences(splitWords(upperCased(sentence)), splitWords(upperCased(*refCp))).empty()) {
@@ -94,7 +111,7 @@ std::string placeRef(const Words& words, int gap, int groupStart, bool ownPlace)
   const int left = lastGap(words) - gap;
   for (int len = 1; len <= std::min(3, left); ++len) {
     const Words seq(words.begin() + gap, words.begin() + gap + len);
-    if (occurrences(words, seq).size() == 1) return "devant " + cp437ToUtf8(joinWords(words, gap, len));
+    if (occurrences(words, seq).size() == 1) return "devant " + wordsRef(words, gap, len);
   }
   return "devant " + wordsRef(words, gap, 1);
 }

@@ -359,12 +359,47 @@ void Parser::line(int n, std::string_view raw) {
   }
 }
 
+// A text that is not UTF-8 (or not a text at all) is refused whole, before
+// its lines are read: the first wrong line, and how many more there are.
+std::optional<Problem> notUtf8(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) {
+    return Problem{0, "ce n'est pas un texte : il contient des octets nuls (un fichier d'exercice se montre avec "
+                      "« exo-fichiers montrer »)"};
+  }
+  int line = 0, first = 0, others = 0;
+  std::string byte;
+  for (std::size_t from = 0; from <= text.size();) {
+    std::size_t to = text.find('\n', from);
+    if (to == std::string_view::npos) to = text.size();
+    ++line;
+    std::size_t at = 0;
+    if (!isUtf8(text.substr(from, to - from), &at)) {
+      if (first == 0) {
+        first = line;
+        byte = escapeControls(text.substr(from + at, 1));
+      } else {
+        ++others;
+      }
+    }
+    from = to + 1;
+  }
+  if (first == 0) return std::nullopt;
+  std::string message = "le texte n'est pas écrit en UTF-8 (l'octet " + byte + ")";
+  if (others > 0) message += " ; " + std::to_string(others) + (others == 1 ? " autre ligne" : " autres lignes") + " aussi";
+  message += " : enregistrez-le en UTF-8";
+  return Problem{first, message};
+}
+
 }  // namespace
 
 ParsedText parseText(const ProgramInfo& program, std::string_view utf8) {
   ParsedText out;
   Parser parser(program, out);
   if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);  // the mark that some editors put first
+  if (const auto fault = notUtf8(utf8)) {
+    out.problems.push_back(*fault);
+    return out;
+  }
   int n = 0;
   std::size_t from = 0;
   while (from <= utf8.size()) {

@@ -43,7 +43,7 @@ std::string resultsTable(std::span<const uint8_t> bytes) {
     const ResultSlot& r = rows[i];
     // The name on the first line of the pupil only.
     const bool first = i == 0 || rows[i - 1].row != r.row;
-    out += padRight(first ? cp437ToUtf8(r.name) : std::string(), 20) + padLeft(std::to_string(r.exercise), 8) +
+    out += padRight(first ? escapeControls(cp437ToUtf8(r.name)) : std::string(), 20) + padLeft(std::to_string(r.exercise), 8) +
            "   " + padRight(r.finished ? "oui" : "non", 4) + "   " + padLeft(std::to_string(r.errors), 7) + "\n";
   }
   return out;
@@ -52,7 +52,7 @@ std::string resultsTable(std::span<const uint8_t> bytes) {
 std::string resultsCsv(std::span<const uint8_t> bytes) {
   std::string out = "prénom;exercice;fini;erreurs\n";
   for (const ResultSlot& r : resultSlots(bytes)) {
-    out += csvField(cp437ToUtf8(r.name)) + ";" + std::to_string(r.exercise) + ";" + (r.finished ? "oui" : "non") + ";" +
+    out += csvField(escapeControls(cp437ToUtf8(r.name))) + ";" + std::to_string(r.exercise) + ";" + (r.finished ? "oui" : "non") + ";" +
            std::to_string(r.errors) + "\n";
   }
   return out;

@@ -29,9 +29,26 @@ std::string normalised(std::string_view utf8);
 // A CP437 text with its small letters made capitals.
 std::string upperCased(std::string_view cp437);
 
+// The character of a UTF-8 text that starts at text[i], i moved past it;
+// none, i moved one byte on, when the bytes there are not a character's
+// UTF-8 form: a continuation byte out of place, a sequence cut short, an
+// overlong form (C0 AF for "/"), a surrogate (ED A0 80) or a value beyond
+// U+10FFFF.
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& i);
+// Whether the whole text is UTF-8; when it is not, at gives the offset of
+// its first wrong byte.
+bool isUtf8(std::string_view text, std::size_t* at = nullptr);
+
 // The CP437 form of a UTF-8 text; none, with the reason in why, when the
 // text is not UTF-8 or holds a character without a code page 437 form.
 std::optional<std::string> toCp437(std::string_view utf8, std::string& why);
+
+// A text as the tool shows it to a terminal: every control character (line
+// ends and tabs included, DEL and the C1 controls U+0080 to U+009F too) and
+// every byte that is not part of a UTF-8 character written as \x and two hex
+// digits, one per byte ("\x1b" for the escape character), so that no text
+// read from a file can drive the terminal. Other characters stay as they are.
+std::string escapeControls(std::string_view text);
 
 // Columns of a UTF-8 text in a terminal: its characters, not its bytes.
 std::size_t displayWidth(std::string_view utf8);
