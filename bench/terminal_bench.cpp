@@ -1,16 +1,29 @@
 // What the terminal platform sends into a pseudo-terminal, and how long it
-// takes: a highlight move of a menu, and full repaints.
+// takes: a highlight move of a menu, full repaints, the start, and with the
+// sound on, the program waiting for a key and a key that moves the highlight
+// and plays the menu tone.
 //
 // A move redraws the highlighted item in its normal colours and the next one
 // highlighted. The bytes it needs are counted as a lean renderer would send
-// them: for every run of changed cells on a row, one cursor positioning
-// (ESC [ row ; column H), an SGR only where the colours change, carrying the
-// terminal's colours from run to run and from one update to the next, and
-// with only the parameters that change (30-37/90-97, 40-47, 5 or 25 for
-// blinking), then the UTF-8 bytes of the glyphs. The cursor is hidden, as it
-// is in the menus.
+// them to a terminal with the 256-colour palette: for every run of changed
+// cells on a row, one cursor positioning (ESC [ row ; column H), an SGR only
+// where the colours change, carrying the terminal's colours from run to run
+// and from one update to the next, and with only the parameters that change
+// (38;5;N, 48;5;N, 5 or 25 for blinking), then the UTF-8 bytes of the glyphs.
+// The cursor is hidden, as it is in the menus.
+//
+// The sound cases run on the machine's default sound device (none: the tones
+// are silent) and on ALSA's file device writing to /dev/null, which takes the
+// samples as fast as they come.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -20,6 +33,8 @@
 
 namespace exo {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::size_t digits(int n) { return std::to_string(n).size(); }
 
@@ -33,8 +48,8 @@ std::size_t sgrBytes(std::optional<uint8_t> from, uint8_t to) {
     ++count;
   };
   const std::optional<CellLook> b = from ? std::optional(colourLook(*from)) : std::nullopt;
-  if (!b || b->foreground != a.foreground) add(2);
-  if (!b || b->background != a.background) add(2);
+  if (!b || b->foreground != a.foreground) add(5 + digits(paletteColour(a.foreground)));
+  if (!b || b->background != a.background) add(5 + digits(paletteColour(a.background)));
   if (b ? b->blink != a.blink : a.blink) add(a.blink ? 1 : 2);
   if (count == 0) return 0;
   return 2 + parameters + (count - 1) + 1;  // ESC [ ... m
@@ -168,10 +183,123 @@ void BM_RedrawAfterResize(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
 }
 
+// The process's processor time so far (every thread), in milliseconds.
+double processorMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+enum class Sound { Off, DefaultDevice, FileDevice };
+
+// A terminal whose tones go where the case says.
+TerminalOptions withSound(Sound sound) {
+  TerminalOptions options;
+  options.sound.enabled = sound != Sound::Off;
+  if (sound == Sound::FileDevice) {
+    static const std::filesystem::path config = [] {
+      const auto path = std::filesystem::temp_directory_path() / ("exo-bench-" + std::to_string(getpid()) + ".asoundrc");
+      std::ofstream(path) << "pcm.tone { type file slave.pcm { type null } file \"/dev/null\" format raw }\n";
+      std::atexit([] { std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                               ("exo-bench-" + std::to_string(getpid()) + ".asoundrc")); });
+      return path;
+    }();
+    options.sound.pcm = "tone";
+    options.sound.configFile = config.string();
+  }
+  return options;
+}
+
+// From the program's start to its first screen on the terminal and its first
+// wait for a key (where the sound device starts being opened, in the
+// background).
+void BM_Start(benchmark::State& state, Sound sound) {
+  VideoMemory screen;
+  drawMenuScreen(screen, true);
+  for (auto _ : state) {
+    PtyTerminal terminal("tmux-256color", withSound(sound));
+    terminal.platform().video() = screen;
+    terminal.platform().waitForKey(0);
+    state.PauseTiming();
+    terminal.output();
+    terminal.closePlatform();
+    state.ResumeTiming();
+  }
+}
+
+// The program waits for a key that does not come, after a first tone: the
+// processor time that it takes meanwhile.
+void BM_IdleWithSound(benchmark::State& state, Sound sound) {
+  PtyTerminal terminal("tmux-256color", withSound(sound));
+  TerminalPlatform& p = terminal.platform();
+  p.tone().open(std::chrono::seconds(5));
+  p.playTone(198, 0.05);
+  double processor = 0;
+  for (auto _ : state) {
+    const double before = processorMs();
+    p.waitForKey(1000);
+    processor += processorMs() - before;
+  }
+  state.counters["cpu_ms_per_s"] = processor / static_cast<double>(state.iterations());
+}
+
+// A key (Down) typed on the terminal moves the highlight and plays the menu
+// tone: how soon the move is sent and the tone reaches the device, how long
+// the call of the tone lasts, and the processor time of the whole.
+void BM_KeyWithTone(benchmark::State& state, Sound sound) {
+  PtyTerminal terminal("tmux-256color", withSound(sound));
+  TerminalPlatform& p = terminal.platform();
+  drawMenuScreen(p.video(), true);
+  p.setCursorShape(CursorShape::Hidden);
+  p.present();
+  terminal.output();
+  p.tone().open(std::chrono::seconds(5));
+  int item = 0;
+  double toScreen = 0, toTone = 0, length = 0, processor = 0;
+  int sounded = 0;
+  for (auto _ : state) {
+    const double before = processorMs();
+    const auto typed = Clock::now();
+    terminal.type("\033[B");
+    p.rawKey();
+    p.rawKey();
+    drawItem(p.video(), item, false, true);
+    item = (item + 1) % kItems;
+    drawItem(p.video(), item, true, true);
+    p.playTone(198, 0.5);
+    const auto ended = Clock::now();
+    processor += processorMs() - before;
+    const TonePlayer::Report report = p.tone().lastReport();
+    toScreen += msBetween(typed, report.requested);  // the move is sent before the tone starts
+    if (report.sounded) {
+      toTone += msBetween(typed, report.firstSamples);
+      ++sounded;
+    }
+    length += msBetween(typed, ended);
+    terminal.output();
+  }
+  const auto moves = static_cast<double>(state.iterations());
+  state.counters["key_to_screen_ms"] = toScreen / moves;
+  state.counters["key_to_tone_ms"] = sounded > 0 ? toTone / sounded : -1;
+  state.counters["key_to_end_ms"] = length / moves;
+  state.counters["cpu_ms"] = processor / moves;
+}
+
 BENCHMARK(BM_HighlightMove14Cells);
 BENCHMARK(BM_HighlightMoveBoxedItem);
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawAfterResize)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Start, sound_off, Sound::Off)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Start, sound_default_device, Sound::DefaultDevice)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_IdleWithSound, default_device, Sound::DefaultDevice)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleWithSound, file_device, Sound::FileDevice)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeyWithTone, default_device, Sound::DefaultDevice)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeyWithTone, file_device, Sound::FileDevice)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace exo

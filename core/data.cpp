@@ -28,6 +28,14 @@ void StudentRow::reset() {
 void ResultsTable::resetResults() {
   for (auto& row : rows) row.reset();
   resultsRowCount = 0;
+  recordedSinceSaved = false;
+}
+
+const StudentRow* ResultsTable::lastRowInUse() const {
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    if (row->inUse()) return &*row;
+  }
+  return nullptr;
 }
 
 std::string DataModel::displayForm(int e, int s) const {
@@ -55,12 +63,13 @@ void DataModel::clearSentence() {
 }
 
 void DataModel::recordResult(std::string_view firstName, int slot, int exercise, unsigned errors, bool finished) {
-  if (state.inputMode != kLive || results.resultsRowCount >= kResultRows || slot < 0 || slot > 3) return;
+  if (state.inputMode != InputMode::kLive || results.resultsRowCount >= kResultRows || slot < 0 || slot > 3) return;
   StudentRow& row = results.rows[static_cast<std::size_t>(results.resultsRowCount)];
   setFieldText(row.firstName, kFirstNameSize, firstName);
   row.slotExercise[slot] = static_cast<uint8_t>(exercise);
   row.setErrors(slot, static_cast<uint16_t>(std::min(errors, 0xFFFFu)));
   row.slotFinished[slot] = finished ? 1 : 0;
+  results.recordedSinceSaved = true;
 }
 
 void DataModel::resetProgramState() {

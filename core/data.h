@@ -89,10 +89,15 @@ inline constexpr int kResultsFileSize = 272;
 struct ResultsTable {
   std::array<StudentRow, kResultRows> rows{};
   int resultsRowCount = 0;  // rows in use; the row that the next turn fills
+  // A result was recorded since the table was last saved, loaded or emptied:
+  // the program saves it before it ends.
+  bool recordedSinceSaved = false;
 
   ResultsTable() { resetResults(); }
   void resetResults();
   bool full() const { return resultsRowCount >= kResultRows; }
+  // The row in use with the highest number; nullptr when none is.
+  const StudentRow* lastRowInUse() const;
 };
 static_assert(sizeof(StudentRow) * kResultRows + 8 == kResultsFileSize);
 
@@ -106,26 +111,39 @@ struct WorkLog {
   bool empty() const { return bytes[0] == kLogEnd; }
 };
 
-enum InputMode : uint8_t { kLive = 0, kReplay = 1, kTeacher = 2 };
+// Whose keys the key reader hands out: a live pupil's (logged), the last
+// pupil's from the work log (a replay), or the teacher's (not logged; the
+// driver records answers instead of checking them).
+enum class InputMode : uint8_t { kLive = 0, kReplay = 1, kTeacher = 2 };
+// How the driver's step loop goes on after a step.
+enum class DriverExit : uint8_t { kGoOn = 0, kBackToChoice = 1, kLeave = 2 };
+// Whether the login loop runs the driver (or a pupil's turn) when the teacher
+// menu returns.
+enum class RunRequest : uint8_t { kNone = 0, kRun = 1 };
+// What the panel over the sentence shows: the counters or the instructions.
+enum class PanelMode : uint8_t { kCounters = 1, kInstructions = 2 };
+// Whether the sentence at currentSentence is to be started before the next
+// step (a new sentence) or the current one goes on.
+enum class LoadSentence : uint8_t { kGoingOn = 0, kStart = 1 };
 
 // The shared state of one program run.
 struct ProgramState {
   uint8_t currentExercise = 0;
   uint8_t currentSentence = 0;
   uint8_t DriverState = 0;
-  uint8_t driverExit = 0;      // 0 go on, 1 back to the exercise choice, 2 leave
-  uint8_t loadSentence = 0;
+  DriverExit driverExit = DriverExit::kGoOn;
+  LoadSentence loadSentence = LoadSentence::kGoingOn;
   unsigned exerciseErrors = 0;
   unsigned sentenceErrors = 0;
   uint8_t keyComplements = 0;
   uint8_t complementsDone = 0;
   uint8_t resultSlot = 0;
-  uint8_t inputMode = kLive;
-  uint8_t runRequest = 1;
-  uint8_t panelMode = 1;
+  InputMode inputMode = InputMode::kLive;
+  RunRequest runRequest = RunRequest::kRun;
+  PanelMode panelMode = PanelMode::kCounters;
   uint16_t keyCount = 0;
   uint16_t logPosition = 0;
-  uint8_t menuMemoryReset = 0;
+  uint8_t menuMemoryReset = false;
 };
 
 // The whole data model of one program with its operations.

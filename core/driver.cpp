@@ -15,7 +15,7 @@ namespace {
 
 // In a recording run the name is the typed teacher word: it is never shown.
 std::string_view panelName(const DriverRun& run) {
-  return run.program.state().inputMode == kTeacher ? std::string_view() : std::string_view(run.name);
+  return run.program.state().inputMode == InputMode::kTeacher ? std::string_view() : std::string_view(run.name);
 }
 
 // Step 5 of the step loop: the abort key, anywhere, ends the run.
@@ -24,7 +24,8 @@ bool abortedStep(DriverRun& run) {
   ProgramState& st = program.state();
   if (run.menuResult != -1 && run.stepResult != key::kAbort) return false;
   bell(program);
-  st.driverExit = 2;
+  st.driverExit = DriverExit::kLeave;
+  run.end = RunEnd::kAborted;
   if (st.keyCount >= kWorkLogSize) {
     messageBox(program, 2);
     program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, false);
@@ -36,17 +37,18 @@ bool abortedStep(DriverRun& run) {
 bool chooseExercise(DriverRun& run) {
   Program& program = run.program;
   ProgramState& st = program.state();
-  if (st.inputMode != kTeacher) {
+  if (st.inputMode != InputMode::kTeacher) {
     showExerciseChoice(program);
     const int position = selectItem(program, 5, 1, 0);
     st.currentExercise = static_cast<uint8_t>(position - 1);
-    st.driverExit = (position == 5 || position == -1) ? 2 : 0;
+    st.driverExit = (position == 5 || position == -1) ? DriverExit::kLeave : DriverExit::kGoOn;
     st.currentSentence = 0;
     st.exerciseErrors = 0;
   }
   if (st.currentExercise <= 3 && program.data.book.text(st.currentExercise, st.currentSentence).empty()) {
     messageBox(program, 5);
-    st.driverExit = 2;
+    st.driverExit = DriverExit::kLeave;
+    run.end = RunEnd::kRefused;
   }
   return st.currentExercise <= 3;
 }
@@ -54,8 +56,8 @@ bool chooseExercise(DriverRun& run) {
 void runSteps(DriverRun& run) {
   Program& program = run.program;
   ProgramState& st = program.state();
-  while (st.driverExit != 1 && st.driverExit != 2) {
-    if (st.loadSentence == 1) {
+  while (st.driverExit != DriverExit::kBackToChoice && st.driverExit != DriverExit::kLeave) {
+    if (st.loadSentence == LoadSentence::kStart) {
       if (st.currentSentence > 3) {
         st.DriverState = static_cast<uint8_t>(program.engine().endState());
       } else {
@@ -90,7 +92,7 @@ bool leaveExercise(DriverRun& run) {
 
 }  // namespace
 
-bool recording(const Program& program) { return program.data.state.inputMode == kTeacher; }
+bool recording(const Program& program) { return program.data.state.inputMode == InputMode::kTeacher; }
 
 void startSentence(DriverRun& run) {
   ProgramState& st = run.program.state();
@@ -99,8 +101,8 @@ void startSentence(DriverRun& run) {
   st.complementsDone = 0;
   st.DriverState = 0;
   st.sentenceErrors = 0;
-  st.loadSentence = 0;
-  st.driverExit = 0;
+  st.loadSentence = LoadSentence::kGoingOn;
+  st.driverExit = DriverExit::kGoOn;
   run.program.engine().startSentence(run);
 }
 
@@ -108,30 +110,31 @@ void refreshPanel(DriverRun& run) {
   Program& program = run.program;
   const ProgramState& st = program.state();
   const int instructions = static_cast<int>(program.engine().texts().instructions.size());
-  if (st.panelMode == 1 && st.DriverState == 1) {
+  if (st.panelMode == PanelMode::kCounters && st.DriverState == 1) {
     showCounters(program, st.currentExercise + 1, st.currentSentence + 1, st.exerciseErrors, panelName(run));
-  } else if (st.panelMode == 2 && st.DriverState >= 1 && st.DriverState <= instructions) {
+  } else if (st.panelMode == PanelMode::kInstructions && st.DriverState >= 1 && st.DriverState <= instructions) {
     showInstruction(program, st.DriverState);
   }
 }
 
-void runExercises(Program& program, std::string_view name) {
+RunEnd runExercises(Program& program, std::string_view name) {
   ProgramState& st = program.state();
   DriverRun run(program, name);
-  if (st.inputMode != kTeacher) {
+  if (st.inputMode != InputMode::kTeacher) {
     st.currentExercise = 0;
     st.currentSentence = 0;
   }
   st.resultSlot = 0;
   st.sentenceErrors = 0;
-  st.driverExit = 0;
+  st.driverExit = DriverExit::kGoOn;
   program.engine().beginRun(run);
   showDriverScreen(program, st.panelMode, 1, st.DriverState, 0, 0, 0, panelName(run));
-  while (st.driverExit != 2) {
+  while (st.driverExit != DriverExit::kLeave) {
     if (!chooseExercise(run)) continue;
-    st.loadSentence = 1;
+    st.loadSentence = LoadSentence::kStart;
     runSteps(run);
   }
+  return run.end;
 }
 
 void showBoxIfChanged(DriverRun& run, int box, int variant) {
@@ -141,7 +144,7 @@ void showBoxIfChanged(DriverRun& run, int box, int variant) {
 
 int memoireItem(DriverRun& run) {
   showHelp(run.program);
-  return readKey(run.program);
+  return waitForAnyKey(run.program, KeySource::KeyReader);
 }
 
 int actionItem(DriverRun& run) {
@@ -150,7 +153,7 @@ int actionItem(DriverRun& run) {
     messageBox(program, 3);
   } else {
     ProgramState& st = program.state();
-    st.panelMode = st.panelMode == 1 ? 2 : 1;
+    st.panelMode = st.panelMode == PanelMode::kCounters ? PanelMode::kInstructions : PanelMode::kCounters;
   }
   return 0;
 }
@@ -158,7 +161,7 @@ int actionItem(DriverRun& run) {
 int grammaireItem(DriverRun& run) {
   Program& program = run.program;
   int key = program.engine().showExplanations();
-  if (program.differences().keyAfterExplanations) key = readKey(program);
+  if (program.differences().keyAfterExplanations) key = waitForAnyKey(program, KeySource::KeyReader);
   return key;
 }
 
@@ -171,13 +174,13 @@ void finItem(DriverRun& run) {
   ProgramState& st = run.program.state();
   if (!leaveExercise(run)) return;
   st.DriverState = 0;
-  st.driverExit = 2;
+  st.driverExit = DriverExit::kLeave;
 }
 
 void zeroInRecording(DriverRun& run) {
   ProgramState& st = run.program.state();
   st.DriverState = 0;
-  st.driverExit = 2;
+  st.driverExit = DriverExit::kLeave;
 }
 
 void phraseItem(DriverRun& run, bool clearKeys) {
@@ -212,7 +215,7 @@ void countRecordedComplement(DriverRun& run) {
     if (second[0] == 0 && first[0] != 0) {
       std::swap_ranges(first, first + program.data.book.layout().keyDataSize, second);
     }
-    st.driverExit = 2;
+    st.driverExit = DriverExit::kLeave;
   }
 }
 
@@ -221,13 +224,13 @@ void endOfExercise(DriverRun& run) {
   ProgramState& st = program.state();
   if (st.currentSentence > 3) {
     showExerciseSummary(program, st.exerciseErrors);
-    readKey(program);
+    waitForAnyKey(program, KeySource::KeyReader);
     program.data.recordResult(run.name, st.resultSlot, st.currentExercise, st.exerciseErrors, true);
   }
-  st.driverExit = 1;
+  st.driverExit = DriverExit::kBackToChoice;
   if (st.resultSlot >= 3) {
     messageBox(program, 2);
-    st.driverExit = 2;
+    st.driverExit = DriverExit::kLeave;
   } else {
     ++st.resultSlot;
   }

@@ -17,6 +17,11 @@ struct Selection {
   uint8_t end = 0;
 };
 
+// How a run of the driver ended: as the exercises go (a pupil's "FIN", the
+// end of a recording), by the abort key, or refused at its start (an empty
+// exercise).
+enum class RunEnd : uint8_t { kEnded, kAborted, kRefused };
+
 // The locals of one run of the driver.
 struct DriverRun {
   DriverRun(Program& p, std::string_view n) : program(p), name(n) {}
@@ -28,9 +33,10 @@ struct DriverRun {
   Selection selection;
   bool said[2] = {false, false};  // complement k answered right on this sentence
   std::string displayForm;
+  RunEnd end = RunEnd::kEnded;
 };
 
-void runExercises(Program& program, std::string_view name);
+RunEnd runExercises(Program& program, std::string_view name);
 void startSentence(DriverRun& run);
 void refreshPanel(DriverRun& run);
 

@@ -106,9 +106,9 @@ std::string singleSpaces(std::string_view text) {
 
 // The editor leaves without a run; the teacher menu goes on.
 void leaveEditor(ProgramState& st) {
-  st.inputMode = kLive;
-  st.runRequest = 0;
-  st.panelMode = 1;
+  st.inputMode = InputMode::kLive;
+  st.runRequest = RunRequest::kNone;
+  st.panelMode = PanelMode::kCounters;
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ void exerciseEditor(Program& program) {
 
   screen.showStoredText(program.data.book.text(st.currentExercise, st.currentSentence));
   screen.showInstruction();
-  waitForKey(program);
+  waitForAnyKey(program, KeySource::Keyboard);
   screen.placeField();
   std::string typed;
   const int aborted = lineEdit(program, typed, false, kMaxTextLength, kFieldWidth);
@@ -151,14 +151,24 @@ void exerciseEditor(Program& program) {
   if (aborted == 1) return leaveEditor(st);
 
   const std::string text = normaliseSentence(typed, program.differences().editorMovesCommaSpace);
+  EditedSentence& before = program.session.editedSentence;
+  before.exercise = st.currentExercise;
+  before.sentence = st.currentSentence;
+  std::copy_n(program.data.currentRecord(), program.data.book.layout().recordSize, before.record.begin());
   if (!text.empty()) {
     program.data.clearSentence();
     setFieldText(program.data.currentRecord(), kTextSize, text);
   }
   program.data.clearAnswerKey();
-  st.inputMode = kTeacher;
-  st.runRequest = 1;
-  st.panelMode = 2;
+  st.inputMode = InputMode::kTeacher;
+  st.runRequest = RunRequest::kRun;
+  st.panelMode = PanelMode::kInstructions;
+}
+
+void restoreEditedSentence(Program& program) {
+  const EditedSentence& before = program.session.editedSentence;
+  std::copy_n(before.record.begin(), program.data.book.layout().recordSize,
+              program.data.book.sentenceRecord(before.exercise, before.sentence));
 }
 
 }  // namespace exo

@@ -1,6 +1,8 @@
 #include "core/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +10,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <system_error>
 
 #include "core/cp437.h"
@@ -24,6 +32,8 @@ namespace exo {
 namespace {
 
 constexpr int kMaxListedNameLength = 12;
+constexpr std::size_t kMaxNameStem = 8;           // the characters of a name before its dot
+constexpr unsigned kMaxNameNumber = 9'999'999;    // a numbered name keeps a character of the first name
 
 // Upper case of a CP437 character: ASCII letters and the accented letters
 // that the code page has in both cases.
@@ -70,6 +80,31 @@ std::optional<std::string> cp437Name(const std::string& diskName) {
   return name;
 }
 
+// Whether a canonical path lies below a canonical folder.
+bool liesInside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (p == path.end() || *p != *f) return false;
+  }
+  return p != path.end();
+}
+
+// What a load or a save of an entry of the class folder goes through to: the
+// entry itself when it is no symbolic link (or does not exist); for a link,
+// the entry it leads to (links to links followed) when that exists inside the
+// folder. None for a link that leads out of the folder, nowhere, or round in
+// a loop: the program acts on no such entry.
+std::optional<fs::path> linkTarget(const fs::path& folder, const fs::path& entry) {
+  struct stat st {};
+  if (::lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return entry;
+  std::error_code ec;
+  const fs::path target = fs::canonical(entry, ec);
+  if (ec) return std::nullopt;
+  const fs::path home = fs::canonical(folder, ec);
+  if (ec || !liesInside(target, home)) return std::nullopt;
+  return target;
+}
+
 // The path of a file of the class folder: the entry of that exact name, else
 // the entry whose name matches ignoring case (the first in name order), else
 // the name as a new file. None for a name that is not a plain file name.
@@ -84,7 +119,10 @@ std::optional<fs::path> resolve(const Program& program, std::string_view name) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     const auto entryName = cp437Name(entry);
-    if (entryName && sameIgnoringCase(*entryName, name) && (!match || entry < *match)) match = entry;
+    if (entryName && sameIgnoringCase(*entryName, name) && (!match || entry < *match) &&
+        linkTarget(folder, it->path())) {
+      match = entry;
+    }
   }
   return match ? folder / *match : exact;
 }
@@ -132,7 +170,7 @@ bool writeAll(int fd, const uint8_t* bytes, std::size_t size) {
 // Reads up to size bytes from the start of the file into block; false (and
 // block untouched) when the file cannot be opened for reading and writing.
 bool readBlock(const fs::path& path, uint8_t* block, std::size_t size) {
-  FileDescriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (!file.valid() || ::fstat(file.get(), &st) != 0 || !writableFile(st, path)) return false;
   std::vector<uint8_t> bytes(size);
@@ -168,7 +206,7 @@ std::optional<fs::path> createTemporary(const fs::path& folder, FileDescriptor& 
 // Writes the block over the start of the file (created when missing): the
 // new content goes to a temporary file that replaces the file in one rename.
 bool writeBlock(const fs::path& path, const uint8_t* block, std::size_t size) {
-  FileDescriptor old(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor old(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
   struct stat st {};
   if (old.valid()) {
     if (::fstat(old.get(), &st) != 0 || !writableFile(st, path)) return false;
@@ -216,30 +254,113 @@ bool removeFile(const fs::path& path) {
 }
 
 bool failedLoad(Program& program) {
-  program.state().inputMode = kTeacher;
+  program.state().inputMode = InputMode::kTeacher;
   messageBox(program, 4);
-  program.state().inputMode = kLive;
+  program.state().inputMode = InputMode::kLive;
   return false;
 }
 
 bool failedWrite(Program& program) {
-  const uint8_t mode = program.state().inputMode;
-  program.state().inputMode = kTeacher;
+  const TeacherKeys teacher(program);
   messageBox(program, 1);
-  program.state().inputMode = mode;
   return false;
 }
 
-bool load(Program& program, std::string_view name, uint8_t* block, std::size_t size) {
+// The file that a load or a save of a name reads or writes (see linkTarget).
+std::optional<fs::path> fileOf(const Program& program, std::string_view name) {
   const auto path = resolve(program, name);
+  return path ? linkTarget(program.settings.folder, *path) : std::nullopt;
+}
+
+bool load(Program& program, std::string_view name, uint8_t* block, std::size_t size) {
+  const auto path = fileOf(program, name);
   if (!path || !readBlock(*path, block, size)) return failedLoad(program);
   return true;
 }
 
+// Through a link that stays in the folder, the file it leads to is written
+// and the link stays.
 bool save(Program& program, std::string_view name, const uint8_t* block, std::size_t size) {
-  const auto path = resolve(program, name);
+  const auto path = fileOf(program, name);
   if (!path || !writeBlock(*path, block, size)) return failedWrite(program);
   return true;
+}
+
+// Gives a temporary file the name of a new file, never replacing an entry
+// of that name (EEXIST then).
+bool moveToNewName(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a hard link is refused as well when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Writes a new file with the block's bytes, through a temporary file; an
+// existing entry of that name is left alone (EEXIST). False with errno set.
+bool writeNewBlock(const fs::path& path, const uint8_t* block, std::size_t size) {
+  const fs::path folder = path.parent_path();
+  FileDescriptor temp(-1);
+  const auto tempPath = createTemporary(folder, temp);
+  if (!tempPath) return false;
+  bool ok = writeAll(temp.get(), block, size) && ::fsync(temp.get()) == 0;
+  ok = temp.close() && ok;
+  ok = ok && moveToNewName(*tempPath, path);
+  if (!ok) {
+    const int error = errno;
+    ::unlink(tempPath->c_str());
+    errno = error;
+    return false;
+  }
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+  return true;
+}
+
+std::array<uint8_t, kResultsFileSize> resultsFileBytes(const Program& program) {
+  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
+  const auto& rows = program.data.results.rows;
+  std::memcpy(bytes.data(), rows.data(), sizeof rows);
+  return bytes;
+}
+
+// When the process started, from the system's own record (Linux's /proc):
+// field 22 of its stat line counts clock ticks from the boot.
+std::optional<std::time_t> processStartTime(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const std::size_t close = line.rfind(')');  // the command name may hold blanks
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int k = 3; k <= 22; ++k) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  long long ticksAfterBoot = -1, bootTime = -1;
+  std::from_chars(field.data(), field.data() + field.size(), ticksAfterBoot);
+  std::ifstream system("/proc/stat");
+  for (std::string key; system >> key;) {
+    if (key == "btime") {
+      system >> bootTime;
+      break;
+    }
+    system.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (ticksAfterBoot < 0 || bootTime < 0 || ticks <= 0) return std::nullopt;
+  return static_cast<std::time_t>(bootTime + ticksAfterBoot / ticks);
+}
+
+// Whether a process may still be writing its temporary file, last changed at
+// modified: it runs, and it is not a later process that was given the number
+// of the one that wrote the file. This program itself has written nothing yet.
+bool mayStillWrite(pid_t pid, std::time_t modified) {
+  if (pid == ::getpid()) return false;
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  const auto started = processStartTime(pid);
+  return !started || *started <= modified + 1;  // the clock of /proc counts whole seconds
 }
 
 std::size_t exerciseSize(const Program& program) { return static_cast<std::size_t>(program.data.book.layout().exerciseSize()); }
@@ -249,6 +370,91 @@ std::size_t exerciseSize(const Program& program) { return static_cast<std::size_
 bool isPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) { return forbiddenInName(static_cast<uint8_t>(c)); });
+}
+
+std::optional<int> temporaryFileOwner(std::string_view name) {
+  constexpr std::string_view kPrefix = ".exo-", kSuffix = ".tmp";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || name.size() <= kPrefix.size() + kSuffix.size()) {
+    return std::nullopt;
+  }
+  const std::string_view middle = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view pid = middle.substr(0, dash), counter = middle.substr(dash + 1);
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(counter) || pid.size() > 9) return std::nullopt;
+  const long value = std::stol(std::string(pid));
+  if (value <= 0) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+void removeStaleTemporaryFiles(const Program& program) {
+  FileDescriptor folder(::open(program.settings.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return;
+  DIR* dir = ::fdopendir(::dup(folder.get()));
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto owner = temporaryFileOwner(entry->d_name);
+    struct stat st {};
+    // Only regular files are taken, never through a symbolic link.
+    if (owner && ::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        !mayStillWrite(*owner, st.st_mtime)) {
+      stale.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::unlinkat(folder.get(), name.c_str(), 0);
+}
+
+std::string numberedName(std::string_view firstName, std::string_view extension, unsigned number) {
+  if (number == 0) return automaticName(firstName, extension);
+  std::string stem = automaticName(firstName, "");
+  stem.pop_back();  // the dot
+  const std::string digits = std::to_string(number);
+  stem.resize(std::min(stem.size(), kMaxNameStem - std::min(digits.size(), kMaxNameStem)));
+  return stem + digits + "." + std::string(extension);
+}
+
+std::optional<fs::path> saveResultsAsNewFile(Program& program, std::string_view firstName, int& error) {
+  const fs::path& folder = program.settings.folder;
+  std::set<std::string> taken;  // the folder's names, in capitals
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (const auto name = cp437Name(it->path().filename().string())) taken.insert(upperCase(*name));
+  }
+  if (ec) {
+    error = ec.value();
+    return std::nullopt;
+  }
+  const auto bytes = resultsFileBytes(program);
+  for (unsigned number = 0; number <= kMaxNameNumber; ++number) {
+    const std::string name = numberedName(firstName, kResultsExtension, number);
+    if (taken.count(upperCase(name)) != 0 || !isPlainFileName(name)) continue;
+    const fs::path path = folder / cp437ToUtf8(name);
+    if (writeNewBlock(path, bytes.data(), bytes.size())) {
+      program.data.results.recordedSinceSaved = false;
+      return path;
+    }
+    if (errno != EEXIST) {
+      error = errno;
+      return std::nullopt;
+    }
+    // Taken meanwhile by another program of the folder: the next number.
+  }
+  error = EEXIST;
+  return std::nullopt;
+}
+
+std::optional<fs::path> saveWorkQuietly(Program& program, std::string_view name, int& error) {
+  const auto path = resolve(program, name);
+  const auto& log = program.data.log.bytes;
+  errno = 0;
+  if (path && writeBlock(*path, log.data(), log.size())) return path;
+  error = path ? errno : EINVAL;
+  return std::nullopt;
 }
 
 std::string automaticName(std::string_view firstName, std::string_view extension) {
@@ -280,7 +486,11 @@ std::vector<std::string> listFiles(const Program& program, std::string_view exte
   std::error_code ec;
   for (fs::directory_iterator it(program.settings.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const auto name = cp437Name(it->path().filename().string());
-    if (name && name->size() <= kMaxListedNameLength && matchesExtension(*name, extension)) names.push_back(*name);
+    if (!name || name->size() > kMaxListedNameLength || !matchesExtension(*name, extension)) continue;
+    if (temporaryFileOwner(*name)) continue;  // a save under way, or left by a killed one
+    std::error_code kindError;
+    if (it->is_symlink(kindError) && !linkTarget(program.settings.folder, it->path())) continue;  // unusable
+    names.push_back(*name);
   }
   std::sort(names.begin(), names.end(), lessIgnoringCase);
   return names;
@@ -296,6 +506,7 @@ bool loadResults(Program& program, std::string_view name) {
   std::memcpy(bytes.data(), rows.data(), sizeof rows);
   if (!load(program, name, bytes.data(), bytes.size())) return false;
   std::memcpy(rows.data(), bytes.data(), sizeof rows);
+  program.data.results.recordedSinceSaved = false;
   return true;
 }
 
@@ -314,10 +525,10 @@ bool saveExercise(Program& program, std::string_view name, int exercise) {
 }
 
 bool saveResults(Program& program, std::string_view name) {
-  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
-  const auto& rows = program.data.results.rows;
-  std::memcpy(bytes.data(), rows.data(), sizeof rows);
-  return save(program, name, bytes.data(), bytes.size());
+  const auto bytes = resultsFileBytes(program);
+  if (!save(program, name, bytes.data(), bytes.size())) return false;
+  program.data.results.recordedSinceSaved = false;
+  return true;
 }
 
 bool saveWork(Program& program, std::string_view name) {
@@ -325,9 +536,11 @@ bool saveWork(Program& program, std::string_view name) {
   return save(program, name, log.data(), log.size());
 }
 
+// A link is removed itself, never what it leads to; one that leads out of
+// the folder is refused like the loads and saves.
 bool deleteFile(Program& program, std::string_view name) {
   const auto path = resolve(program, name);
-  if (!path || !removeFile(*path)) return failedWrite(program);
+  if (!path || !linkTarget(program.settings.folder, *path) || !removeFile(*path)) return failedWrite(program);
   return true;
 }
 

@@ -11,17 +11,26 @@
 // that is not a plain file name of the class folder (isPlainFileName) is
 // refused, so no name reaches outside it.
 //
+// Nor does a symbolic link: one that leads to an entry inside the class
+// folder (links to links followed) stands for that entry, so a load reads it
+// and a save writes it, the link staying as it is; a deletion removes the
+// link itself. Any other link (out of the folder, dangling, a loop) is never
+// listed and never followed: a load of it fails, and so does a save over it
+// or its deletion.
+//
 // Each operation reports its own failure and returns whether it succeeded:
 // - a load that fails shows message box 4 ("Lecture Fichier" / "impossible !")
-//   with the input mode 2, then sets the input mode to 0; its block is
+//   with the teacher's input mode, then sets the live one; its block is
 //   unchanged. A missing file, a directory, a file that may not be written
 //   (read-only) and a refused name all fail.
 // - a save or a deletion that fails shows message box 1 ("Erreur sur" /
-//   "le périphérique...") with the input mode 2, then puts the input mode back
+//   "le périphérique...") with the teacher's input mode, then puts the mode back
 //   as it was. A read-only file is neither written nor deleted.
-// The input mode 2 keeps the key that closes the box out of a pupil's work.
+// The teacher's input mode keeps the key that closes the box out of a pupil's work.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +72,31 @@ bool deleteFile(Program& program, std::string_view name);
 // becomes '_'.
 std::string automaticName(std::string_view firstName, std::string_view extension);
 
+// The saves made as the program ends, when no message box can be shown any
+// more: they report nothing, their caller tells the user afterwards. Each
+// gives the path written, or none with the system's error number in error.
+//
+// The results table as a new file, under the automatic name built from
+// firstName, or, when the folder has an entry of that name (letter case
+// ignored), under numberedName with the first number that gives a free name:
+// no existing file is ever replaced.
+std::optional<std::filesystem::path> saveResultsAsNewFile(Program& program, std::string_view firstName, int& error);
+// The WorkLog, as saveWork writes it.
+std::optional<std::filesystem::path> saveWorkQuietly(Program& program, std::string_view name, int& error);
+// The automatic name with a number: the first name cut short so that its
+// characters and the number still fit the 8 characters before the dot
+// ("MARIE1.res", "CHRISTO1.res", "CHRIST10.res"); number 0 gives automaticName.
+std::string numberedName(std::string_view firstName, std::string_view extension, unsigned number);
+
+// The temporary files of the saves: ".exo-PID-N.tmp", written by process PID
+// and renamed into place once whole. The process that wrote one, for such a
+// name; no list of the program shows them.
+std::optional<int> temporaryFileOwner(std::string_view name);
+// At start-up: removes the temporary files that a killed save left in the
+// class folder, those whose process no longer runs (several programs may work
+// in one folder). Only regular files are removed, never through a symbolic link.
+void removeStaleTemporaryFiles(const Program& program);
+
 // A plain file name of the class folder: not empty, not "." or "..", and
 // without a control character (NUL included), a path separator ('/', '\') or
 // a wildcard ('*', '?').
@@ -78,7 +112,8 @@ bool matchesExtension(std::string_view name, std::string_view extension);
 // The entries of the class folder (files, folders and every other kind) that
 // match "*." + extension, with their names as they are on disk, in CP437,
 // sorted without regard to letter case. Names that have no CP437 form, are
-// longer than 12 characters, or are not plain file names are left out.
+// longer than 12 characters, or are not plain file names are left out, and
+// so are symbolic links that do not lead inside the folder.
 std::vector<std::string> listFiles(const Program& program, std::string_view extension);
 
 }  // namespace exo

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/data.h"
+
 namespace exo {
 
 class Program;
@@ -39,6 +41,31 @@ inline constexpr uint8_t kDel = 83;
 
 // The key reader: every input of the driver, the engines and the menus.
 uint8_t readKey(Program& program);
+
+// Where a wait for any key takes it from: the keyboard itself (never logged
+// nor replayed) or the key reader.
+enum class KeySource : uint8_t { Keyboard, KeyReader };
+
+// Every wait for any key (message boxes, pages, help screens, verdicts...):
+// an extended key is one key, read whole, so that its scan code reaches no
+// later input; through the key reader both of its bytes are logged and a
+// replay takes both. Gives the key's code, or for an extended key the abort
+// key when it is Alt+T and kExtended for any other.
+uint8_t waitForAnyKey(Program& program, KeySource source);
+
+// While it lives, the key reader takes the teacher's keys: they are neither
+// logged into a pupil's work nor taken from it. The mode before is put back.
+class TeacherKeys {
+ public:
+  explicit TeacherKeys(Program& program);
+  ~TeacherKeys();
+  TeacherKeys(const TeacherKeys&) = delete;
+  TeacherKeys& operator=(const TeacherKeys&) = delete;
+
+ private:
+  Program& program_;
+  InputMode saved_;
+};
 
 // Menu selection. variant matters only for menu 4 in exo-objet.
 int itemCount(Program& program, int menu, int box, int variant);

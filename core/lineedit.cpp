@@ -41,12 +41,12 @@ class LineEditor {
       std::copy_n(kept.begin(), length_, text_.begin());
     }
     for (;;) {
-      const uint8_t code = program_.platform.rawKey();
       if (aborted_) {
         // The abort key takes effect at the next key, which is swallowed whole.
-        if (code == key::kExtended) program_.platform.rawKey();
+        waitForAnyKey(program_, KeySource::Keyboard);
         break;
       }
+      const uint8_t code = program_.platform.rawKey();
       if (code == key::kEnter || code == key::kFullStop) break;
       actOn(code);
     }
@@ -182,12 +182,13 @@ int lineEdit(Program& program, std::string& buffer, bool keep, int maxLength, in
 void askFirstName(Program& program, std::string& buffer) {
   Screen& s = program.screen;
   // The abort key here only starts the prompt again: the teacher menu opens
-  // for the teacher word alone.
+  // for the teacher word alone. An empty name is asked again too: it names no
+  // pupil, and its files would be hidden ones (".trv").
   for (;;) {
     const int slot = showFirstNameScreen(program);
     s.setCursorInWindow(slot, 36, 2);
     s.normalCursor();
-    if (lineEdit(program, buffer, false, 16, 17) == 0) break;
+    if (lineEdit(program, buffer, false, 16, 17) == 0 && !buffer.empty()) break;
   }
   s.hideCursor();
 }

@@ -187,9 +187,9 @@ int selectItem(Program& program, int menu, int box, int variant) {
   uint8_t* remembered = memoryEntry(program, menu, box);
 
   int item = 1;
-  if (st.menuMemoryReset == 1) {
+  if (st.menuMemoryReset == true) {
     resetMemory(program);
-    st.menuMemoryReset = 0;
+    st.menuMemoryReset = false;
   } else if (remembered != nullptr) {
     item = *remembered;
   }

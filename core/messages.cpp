@@ -42,14 +42,14 @@ void messageBox(Program& program, int code) {
   s.windowText(slot, 2, 3, second, s.scheme.boxAttr, 1);
   switch (program.differences().messageBoxKey) {
     case CoreDifferences::MessageKey::Keyboard:
-      program.platform.rawKey();
+      waitForAnyKey(program, KeySource::Keyboard);
       break;
     case CoreDifferences::MessageKey::FlushThenKeyReader:
       program.platform.flushKeyboard();
-      readKey(program);
+      waitForAnyKey(program, KeySource::KeyReader);
       break;
     case CoreDifferences::MessageKey::KeyReader:
-      readKey(program);
+      waitForAnyKey(program, KeySource::KeyReader);
       break;
   }
   s.closeWindow(slot);

@@ -125,16 +125,16 @@ void showActionBoxes(Program& program, int box, int variant) {
   }
 }
 
-void showDriverScreen(Program& program, int panelMode, int box, int state, int exercise, int sentence,
+void showDriverScreen(Program& program, PanelMode panelMode, int box, int state, int exercise, int sentence,
                       unsigned errors, std::string_view name) {
   Screen& s = program.screen;
   s.closeCurrentWindow();
   s.selectScheme(4);
   s.clearScreen(s.scheme.plainAttr);
   showActionBoxes(program, box, 0);
-  if (program.state().inputMode == kTeacher) return;
-  if (panelMode == 1) showCounters(program, exercise, sentence, errors, name);
-  if (panelMode == 2) showInstruction(program, state);
+  if (program.state().inputMode == InputMode::kTeacher) return;
+  if (panelMode == PanelMode::kCounters) showCounters(program, exercise, sentence, errors, name);
+  if (panelMode == PanelMode::kInstructions) showInstruction(program, state);
 }
 
 void showCounters(Program& program, int exercise, int sentence, unsigned errors, std::string_view name) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/data.h"
 #include "core/screen.h"
 
 namespace exo {
@@ -24,7 +25,7 @@ void showPupilMenu(Program& program);
 void showTeacherMenu(Program& program, bool autoSave);
 void showAutoSaveItem(Program& program, bool autoSave);
 void showExerciseChoice(Program& program);
-void showDriverScreen(Program& program, int panelMode, int box, int state, int exercise, int sentence,
+void showDriverScreen(Program& program, PanelMode panelMode, int box, int state, int exercise, int sentence,
                       unsigned errors, std::string_view name);
 void showActionBoxes(Program& program, int box, int variant);
 void showCounters(Program& program, int exercise, int sentence, unsigned errors, std::string_view name);

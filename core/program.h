@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/engine.h"
@@ -44,11 +45,30 @@ struct DriverVariables {
   uint8_t chosenGap = 0;
 };
 
+// The sentence record as it was before the exercise editor wrote into it:
+// put back byte for byte when the recording run that follows does not end
+// with the answer recorded.
+struct EditedSentence {
+  uint8_t exercise = 0, sentence = 0;
+  std::array<uint8_t, kMaxRecordSize> record{};
+};
+
 // The login loop's locals.
 struct Session {
   std::string typedName;  // CP437, at most 16 characters
   std::string pupilName;  // the last pupil's first name
   bool autoSave = false;
+  EditedSentence editedSentence;
+  bool turnInProgress = false;  // a live pupil's turn has started and not yet ended
+};
+
+// What the program tells as it ends, once its terminal is given back: a line
+// (French, UTF-8) for each file saved as it ended or that could not be,
+// whether a save failed, and the signal that ended it (0 for "FIN").
+struct EndReport {
+  std::vector<std::string> lines;
+  bool saveFailed = false;
+  int signal = 0;
 };
 
 class Program;
@@ -61,6 +81,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   Engine& engine() { return *engine_; }
+  const Engine& engine() const { return *engine_; }
   const CoreDifferences& differences() const { return engine_->differences(); }
   ProgramState& state() { return data.state; }
 
@@ -77,6 +98,7 @@ class Program {
   MenuState menus;
   DriverVariables driver;
   Session session;
+  EndReport endReport;
 };
 
 }  // namespace exo

@@ -4,6 +4,7 @@
 
 #include "core/cp437.h"
 #include "core/files.h"
+#include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
 #include "core/selector.h"
@@ -73,10 +74,10 @@ void showResultsPage(Program& program, int page) {
 
 void showResults(Program& program) {
   showResultsPage(program, 0);
-  waitForKey(program);
+  waitForAnyKey(program, KeySource::Keyboard);
   if (program.data.results.rows[kPupilsPerPage].inUse()) {
     showResultsPage(program, 1);
-    waitForKey(program);
+    waitForAnyKey(program, KeySource::Keyboard);
   }
 }
 

@@ -61,6 +61,14 @@ std::string maskText(std::string_view text, int driveAt, int extensionAt, const 
   return out;
 }
 
+// The extension that a new name takes when none is typed: the mask's, without
+// its trailing blanks; none when the mask holds a wildcard ("*  ").
+std::string newNameExtension(std::string_view mask) {
+  while (!mask.empty() && (mask.back() == ' ' || mask.back() == '\0')) mask.remove_suffix(1);
+  if (mask.find_first_of("*?") != std::string_view::npos) return {};
+  return std::string(mask);
+}
+
 // A name cut or padded to the width of a list line.
 std::string listLine(std::string_view name) {
   std::string line(name.substr(0, kListWidth));
@@ -74,12 +82,8 @@ class Selector {
       : program_(program), screen_(program.screen), extension_(extension), mode_(mode) {}
 
   int run(std::string& name) {
-    ProgramState& st = program_.state();
-    const uint8_t savedMode = st.inputMode;
-    st.inputMode = kTeacher;  // the teacher's keys are never logged
-    const int result = choose(name);
-    st.inputMode = savedMode;
-    return result;
+    const TeacherKeys teacher(program_);
+    return choose(name);
   }
 
  private:
@@ -220,17 +224,29 @@ class Selector {
     return confirm();
   }
 
-  // The name, then its extension, typed into the selection field.
+  // The name, then its extension, typed into the selection field. An empty
+  // name is asked again (it would make a hidden file, ".res"); an empty
+  // extension is the mask's, shown in the field.
   void askNewName(std::string& chosen) {
-    screen_.setCursorInWindow(slot_, kFieldColumn, kFieldLine);
     screen_.normalCursor();
     std::string name;
-    if (lineEdit(program_, name, false, kNameLength, kNameLength + 1) == 0) {
+    int aborted = 0;
+    do {
+      screen_.setCursorInWindow(slot_, kFieldColumn, kFieldLine);
+      aborted = lineEdit(program_, name, false, kNameLength, kNameLength + 1);
+    } while (aborted == 0 && name.empty());
+    if (aborted == 0) {
       text(kFieldColumn, kFieldLine, std::string(static_cast<std::size_t>(kNameLength) - name.size(), ' ') + name,
            plain());
       screen_.setCursorInWindow(slot_, kFieldDot + 1, kFieldLine);
       std::string extension;
-      if (lineEdit(program_, extension, false, kExtensionLength, kExtensionLength + 1) == 1) extension = "*  ";
+      if (lineEdit(program_, extension, false, kExtensionLength, kExtensionLength + 1) == 1) {
+        extension = "*  ";
+      } else if (extension.empty()) {
+        extension = newNameExtension(extension_);
+        shortField("   ", kFieldDot + 1, kFieldLine);
+        shortField(extension, kFieldDot + 1, kFieldLine);
+      }
       chosen = name + "." + extension;
     }
     screen_.hideCursor();

@@ -5,10 +5,12 @@
 //
 // The extension is the caller's buffer ("EXO", "res", "trv", or "*" and two
 // spaces); in load and delete mode the teacher may retype it, and the change
-// lasts for the rest of the caller's command. Each operation returns 0 with
+// lasts for the rest of the caller's command. A new name typed empty is asked
+// again; one typed without an extension takes the mask's ("LUNDI" in a list
+// of "*.res" is LUNDI.res), unless the mask holds a wildcard. Each operation returns 0 with
 // the confirmed name in name (CP437), or -2 when the teacher abandoned the
 // choice with the abort key. Its keys are never logged: the selector runs
-// with the input mode 2 and puts the mode back as it found it.
+// with the teacher's input mode and puts the mode back as it found it.
 #pragma once
 
 #include <string>

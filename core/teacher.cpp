@@ -53,9 +53,9 @@ void loadExercises(Program& program) {
 void replayWork(Program& program) {
   if (program.data.log.empty()) return;
   ProgramState& st = program.state();
-  st.inputMode = kReplay;
+  st.inputMode = InputMode::kReplay;
   st.logPosition = 0;
-  st.runRequest = 1;
+  st.runRequest = RunRequest::kRun;
 }
 
 // The pupil's name of a work file: its name up to the first ".", at most 16 characters.
@@ -124,51 +124,47 @@ void runCommand(Program& program, int command) {
     case kSaveResults: saveResultsFile(program); break;
     case kDeleteFile: deleteChosenFile(program); break;
     case kInitialise: initialise(program); break;
-    case kFin: program.state().runRequest = 0; break;
+    case kFin: program.state().runRequest = RunRequest::kNone; break;
     default: break;  // the abort key: no command
   }
 }
 
 }  // namespace
 
-void waitForKey(Program& program) {
-  if (program.platform.rawKey() == key::kExtended) program.platform.rawKey();
-}
-
 int teacherSelection(Program& program, int menu) {
   ProgramState& st = program.state();
-  st.inputMode = kTeacher;
+  st.inputMode = InputMode::kTeacher;
   const int choice = selectItem(program, menu, 1, 0);
-  st.inputMode = kLive;
+  st.inputMode = InputMode::kLive;
   return choice;
 }
 
 void teacherMessageBox(Program& program, int code) {
   ProgramState& st = program.state();
-  st.inputMode = kTeacher;
+  st.inputMode = InputMode::kTeacher;
   messageBox(program, code);
-  st.inputMode = kLive;
+  st.inputMode = InputMode::kLive;
 }
 
 void teacherMenu(Program& program) {
   ProgramState& st = program.state();
   Screen& s = program.screen;
   // Back from a recording run, the editor opens again at once.
-  bool backFromRecording = st.inputMode == kTeacher;
-  if (st.inputMode == kReplay || st.inputMode == kTeacher) st.inputMode = kLive;
+  bool backFromRecording = st.inputMode == InputMode::kTeacher;
+  if (st.inputMode == InputMode::kReplay || st.inputMode == InputMode::kTeacher) st.inputMode = InputMode::kLive;
   showTeacherMenu(program, program.session.autoSave);
   int choice = 0;
-  while (choice != kFin && st.inputMode == kLive) {
+  while (choice != kFin && st.inputMode == InputMode::kLive) {
     s.hideCursor();
     s.closeCurrentWindow();
-    st.inputMode = kTeacher;
+    st.inputMode = InputMode::kTeacher;
     if (backFromRecording) {
       choice = kWriteExercises;
       backFromRecording = false;
     } else {
       choice = selectItem(program, kTeacherMenu, 1, 0);
     }
-    st.inputMode = kLive;
+    st.inputMode = InputMode::kLive;
     runCommand(program, choice);
   }
 }

@@ -10,14 +10,17 @@ namespace exo {
 class Program;
 
 // The teacher menu; the automatic save switch and the last pupil's name are
-// the session's. Returns when the teacher leaves it with "Fin" (run request
-// 0) or asks for a run: a recording run from the editor (input mode 2, run
-// request 1) or a replay of the WorkLog (input mode 1, run request 1).
+// the session's. Returns when the teacher leaves it with "Fin" (no run
+// request) or asks for a run: a recording run from the editor (the teacher's
+// input mode) or a replay of the WorkLog (the replay input mode).
 void teacherMenu(Program& program);
 
 // "Ecrire les exercices": one sentence typed, then the hand-over to a
 // recording run of its answer.
 void exerciseEditor(Program& program);
+// After a recording run that did not record the answer (left with the abort
+// key, or refused): the sentence the editor wrote into is put back as it was.
+void restoreEditedSentence(Program& program);
 // The editor's clean-up of a typed sentence: words cut at 29 characters,
 // single spaces, none at the end, and (when moveCommaSpace) a space before a
 // comma moved behind it.
@@ -37,11 +40,9 @@ void printResults(Program& program);
 std::string exercisePrintout(const Program& program, int exercise);
 std::string resultsPrintout(const Program& program);
 
-// Waits for one key read straight from the keyboard (never logged); an
-// extended key is read whole, so that its scan code reaches no later input.
-void waitForKey(Program& program);
 // A menu selection and a message box inside a command: they run with the
-// input mode 2, so that the teacher's keys are never logged, then set it to 0.
+// teacher's input mode, so that the teacher's keys are never logged, then set
+// the live one.
 int teacherSelection(Program& program, int menu);
 void teacherMessageBox(Program& program, int code);
 

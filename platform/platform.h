@@ -26,6 +26,14 @@ using VideoMemory = std::array<Cell, kScreenRows * kScreenColumns>;
 
 enum class CursorShape : uint8_t { Normal, Block, Hidden };
 
+// Thrown out of the waiting calls (the key reads, waitForKey, playTone) when
+// the program must end: its terminal went away (SIGHUP, end of input) or it
+// was told to stop (SIGTERM...). The program unwinds to its entry, saves what
+// would be lost, and ends by that signal.
+struct EndRequest {
+  int signal;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -46,15 +46,9 @@ void expectOnScreen(Scenario& s, std::string_view cp437, const std::string& cont
 // gap cursor starts on gap 0, and on the first end's gap for the second end.
 using AnswerScript = void (*)(Scenario& s, const uint8_t* record, int k, const std::string& context);
 
-void colourGroup(Scenario& s, int start, int end) {
-  s.pick(4, 1, 5);  // the empty box
-  s.gap(start);
-  s.gap(end - start);
-}
-
 void answerObjet(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const objet::AnswerKey& key = objet::record(record).answers[k];
-  colourGroup(s, key.groupStart, key.groupEnd);
+  s.colour(key.groupStart, key.groupEnd);
   s.pick(4, 2, key.complementKind + 3);  // C.O.D. or C.O.I.
   s.pick(4, 3, key.pronounChoice, key.complementKind);
   s.gap(key.pronounGap);
@@ -70,7 +64,7 @@ void answerPhrase(Scenario& s, const uint8_t* record, int k, const std::string& 
   bool first = true;
   for (const uint8_t place : key.movePlaces) {
     if (place == phrase::kNoPlace) continue;
-    colourGroup(s, key.groupStart, key.groupEnd);
+    s.colour(key.groupStart, key.groupEnd);
     s.pick(4, 2, 4);  // ...Déplacement....
     s.gap(place);
     s.pick(4, 3, 5);  // Supprime
@@ -84,7 +78,7 @@ void answerPhrase(Scenario& s, const uint8_t* record, int k, const std::string& 
 
 void answerPronom(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const pronom::AnswerKey& key = pronom::record(record).answers[k];
-  colourGroup(s, key.groupStart, key.groupEnd);
+  s.colour(key.groupStart, key.groupEnd);
   s.pick(4, 2, 4);  // Pronominalisation
   s.pick(4, 3, key.pronounChoice);
   s.gap(key.pronounGap);
@@ -95,7 +89,7 @@ void answerPronom(Scenario& s, const uint8_t* record, int k, const std::string& 
 
 void answerSujet(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const sujet::AnswerKey& key = sujet::record(record).answers[k];
-  colourGroup(s, key.groupStart, key.groupEnd);
+  s.colour(key.groupStart, key.groupEnd);
   s.pick(4, 2, 4);  // C'est  ... qui ...
   s.gap(key.framingGap);
   s.pick(4, 3, 5);  // Réponse

@@ -119,12 +119,12 @@ TEST(DataModel, ResultsAreRecordedOnlyInALiveTurn) {
   EXPECT_EQ(row.slotExercise[0], StudentRow::kEmptySlot);
   EXPECT_EQ(data.results.resultsRowCount, 2);
 
-  for (const uint8_t mode : {kReplay, kTeacher}) {
+  for (const InputMode mode : {InputMode::kReplay, InputMode::kTeacher}) {
     data.state.inputMode = mode;
     data.recordResult("Autre", 2, 0, 1, false);
     EXPECT_EQ(row.slotExercise[2], StudentRow::kEmptySlot);
   }
-  data.state.inputMode = kLive;
+  data.state.inputMode = InputMode::kLive;
   data.results.resultsRowCount = 8;  // a full table takes nothing
   data.recordResult("Autre", 0, 0, 1, false);
   for (const StudentRow& r : data.results.rows) EXPECT_NE(r.name(), "Autre");
@@ -132,8 +132,8 @@ TEST(DataModel, ResultsAreRecordedOnlyInALiveTurn) {
   data.resetProgramState();
   EXPECT_EQ(data.results.resultsRowCount, 0);
   for (const StudentRow& r : data.results.rows) EXPECT_FALSE(r.inUse());
-  EXPECT_EQ(data.state.runRequest, 1);
-  EXPECT_EQ(data.state.panelMode, 1);
+  EXPECT_EQ(data.state.runRequest, RunRequest::kRun);
+  EXPECT_EQ(data.state.panelMode, PanelMode::kCounters);
   EXPECT_EQ(data.log.bytes[0], kLogEnd);
   EXPECT_EQ(data.log.bytes[kWorkLogSize - 1], kLogEnd);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/teacher.h"
+#include "engines/phrase/phrase.h"
+#include "engines/pronom/pronom.h"
+#include "engines/sujet/sujet.h"
 #include "support.h"
 #include "teacher_session.h"
 
@@ -31,7 +34,7 @@ bool keysCleared(const objet::SentenceRecord& r) {
   return true;
 }
 
-void expectHandOver(Program& program, int inputMode, int runRequest, int panelMode) {
+void expectHandOver(Program& program, InputMode inputMode, RunRequest runRequest, PanelMode panelMode) {
   const ProgramState& st = program.state();
   EXPECT_EQ(st.inputMode, inputMode);
   EXPECT_EQ(st.runRequest, runRequest);
@@ -85,13 +88,14 @@ TEST(ExerciseEditor, ASentenceIsRecordedThroughTheDriverAndTheEditorComesBack) {
   EXPECT_TRUE(s.runProgram()) << s.dump();
   EXPECT_EQ(s.program.data.book.text(0, 1), "un mot, puis");
   EXPECT_TRUE(keysCleared(s.record(0, 1)));
-  EXPECT_EQ(s.program.state().inputMode, kLive);
-  EXPECT_EQ(s.program.state().panelMode, 1);
+  EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
+  EXPECT_EQ(s.program.state().panelMode, PanelMode::kCounters);
 }
 
-TEST(ExerciseEditor, WithAFullResultsTableTheSentenceIsStoredButNoAnswerRecorded) {
+// A recording run writes no result: a full results table lets it run (and
+// record), while a pupil's turn is still refused.
+TEST(ExerciseEditor, WithAFullResultsTableTheAnswerIsRecordedAndPupilsAreStillRefused) {
   TeacherSession s;
-  s.record(0, 0).answers[0] = someKey();
   s.teacher();
   s.at([&s] {
     for (StudentRow& row : s.program.data.results.rows) row.slotExercise[0] = 0;
@@ -100,15 +104,115 @@ TEST(ExerciseEditor, WithAFullResultsTableTheSentenceIsStoredButNoAnswerRecorded
   s.command(1);
   s.type("11");
   s.anyKey();
-  s.type("il dort");
+  s.type("il donne la poupée à ma soeur"_cp);
+  s.enter();
+  s.newRun();
+  EXPECT_NOT_SCREEN(s, "     Zone de       "_cp);
+  s.pick(4, 1, 5);
+  s.gap(2);
+  s.gap(2);
+  s.pick(4, 2, 4);
+  s.pick(4, 3, 5, 1);
+  s.gap(1);
+  s.pick(4, 4, 5);
+  s.type("n");
+  s.pick(4, 1, 7);
+  EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
+  s.type("0");
+  s.command(14);
+  s.type("Paul");
   s.enter();
   s.expectMessageBox("     Zone de       "_cp);
-  EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);  // straight back into the editor
+  s.type("FIN");
+  s.enter();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(s.record(0, 0).answers[0].groupStart, 2);
+  EXPECT_EQ(s.record(0, 0).answers[0].groupEnd, 4);
+  EXPECT_EQ(s.program.data.results.resultsRowCount, kResultRows);
+}
+
+// The record of sentence (e, s) as its bytes.
+Bytes recordBytes(Program& program, int e, int s) {
+  const uint8_t* record = program.data.book.sentenceRecord(e, s);
+  return Bytes(record, record + program.data.book.layout().recordSize);
+}
+
+// A recording run that does not end with the answer recorded puts the sentence
+// back as it was before its line was typed, in every program: its text and
+// its answer key, byte for byte.
+TEST(ExerciseEditor, ARecordingRunLeftWithTheAbortKeyPutsTheSentenceBackAsItWas) {
+  for (const EngineFactory make : {objet::makeEngine, phrase::makeEngine, pronom::makeEngine, sujet::makeEngine}) {
+    TeacherSession s(make);
+    s.sentence(0, 1, "le chat dort");
+    uint8_t* record = s.program.data.book.sentenceRecord(0, 1);
+    for (int i = kTextSize; i < s.program.data.book.layout().recordSize; ++i) record[i] = static_cast<uint8_t>(i);
+    const Bytes before = recordBytes(s.program, 0, 1);
+    s.teacher();
+    s.command(1);
+    s.type("12");
+    s.anyKey();
+    s.type("les enfants jouent dans la cour");
+    s.enter();
+    s.newRun();
+    s.abortKey();
+    EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
+    s.type("0");
+    s.leave();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    EXPECT_EQ(recordBytes(s.program, 0, 1), before) << s.program.engine().programName();
+  }
+}
+
+TEST(ExerciseEditor, AHalfRecordedAnswerIsNotKept) {
+  TeacherSession s;
+  s.sentence(0, 0, "il range le livre");
+  s.record(0, 0).answers[0] = someKey();
+  const Bytes before = recordBytes(s.program, 0, 0);
+  s.teacher();
+  s.command(1);
+  s.type("11");
+  s.anyKey();
+  s.type("il donne la poupée à ma soeur"_cp);
+  s.enter();
+  s.newRun();
+  // The first complement is recorded whole, the second up to its pronoun.
+  s.pick(4, 1, 5);
+  s.gap(2);
+  s.gap(2);
+  s.pick(4, 2, 4);
+  s.pick(4, 3, 5, 1);
+  s.gap(1);
+  s.pick(4, 4, 5);
+  s.type("n");
+  s.pick(4, 1, 5);
+  s.gap(4);
+  s.gap(3);
+  s.pick(4, 2, 5);
+  s.pick(4, 3, 1, 2);
+  s.abortKey();  // at the pronoun's gap
+  EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
   s.type("0");
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();
-  EXPECT_EQ(s.program.data.book.text(0, 0), "il dort");
-  EXPECT_TRUE(keysCleared(s.record(0, 0)));
+  EXPECT_EQ(recordBytes(s.program, 0, 0), before);
+}
+
+// An empty sentence refuses the run (message box 5): the record stays as it was.
+TEST(ExerciseEditor, ARefusedRecordingRunLeavesTheSentenceAsItWas) {
+  TeacherSession s;
+  s.record(0, 2).answers[1] = someKey();
+  const Bytes before = recordBytes(s.program, 0, 2);
+  s.teacher();
+  s.command(1);
+  s.type("13");
+  s.anyKey();
+  s.enter();
+  s.expectMessageBox("   Fichier vide !  "_cp);
+  EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
+  s.type("0");
+  s.leave();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(recordBytes(s.program, 0, 2), before);
 }
 
 // The editor alone: digits, the instruction's key, the sentence and Enter.
@@ -134,7 +238,7 @@ TEST(ExerciseEditor, AnEmptyLineKeepsTheTextAndRecordsItsAnswerAgain) {
   EXPECT_TRUE(keysCleared(e.record(2, 3)));
   EXPECT_EQ(e.program.state().currentExercise, 2);
   EXPECT_EQ(e.program.state().currentSentence, 3);
-  expectHandOver(e.program, kTeacher, 1, 2);
+  expectHandOver(e.program, InputMode::kTeacher, RunRequest::kRun, PanelMode::kInstructions);
 }
 
 TEST(ExerciseEditor, ATypedSentenceReplacesTheOldTextWhole) {
@@ -143,7 +247,7 @@ TEST(ExerciseEditor, ATypedSentenceReplacesTheOldTextWhole) {
   e.typeSentence("11", std::string(35, 'a'));
   exerciseEditor(e.program);
   EXPECT_EQ(e.program.data.book.text(0, 0), std::string(29, 'a') + " aaaaa");
-  expectHandOver(e.program, kTeacher, 1, 2);
+  expectHandOver(e.program, InputMode::kTeacher, RunRequest::kRun, PanelMode::kInstructions);
 }
 
 TEST(ExerciseEditor, TheSentenceNumberAsksAgainAfterZeroOrTheAbortKey) {
@@ -167,16 +271,16 @@ TEST(ExerciseEditor, TheSentenceNumberAsksAgainAfterZeroOrTheAbortKey) {
   exerciseEditor(e.program);
   EXPECT_EQ(e.program.state().currentSentence, 2);
   EXPECT_EQ(e.program.data.book.text(0, 2), text);
-  expectHandOver(e.program, kLive, 0, 1);
+  expectHandOver(e.program, InputMode::kLive, RunRequest::kNone, PanelMode::kCounters);
 }
 
 TEST(ExerciseEditor, ZeroOrTheAbortKeyAtTheExerciseNumberLeaves) {
   for (const uint8_t key : {uint8_t{'0'}, key::kAbort}) {
     EditorCall e;
-    e.program.state().runRequest = 1;
+    e.program.state().runRequest = RunRequest::kRun;
     e.platform.key(key);
     exerciseEditor(e.program);
-    expectHandOver(e.program, kLive, 0, 1);
+    expectHandOver(e.program, InputMode::kLive, RunRequest::kNone, PanelMode::kCounters);
     EXPECT_EQ(e.platform.keysLeft(), 0u);
   }
 }

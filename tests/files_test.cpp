@@ -77,12 +77,12 @@ struct FilesTest : ::testing::Test {
   void setExercise(int e, const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), program.data.book.exercise(e)); }
 
   // The next key closes message box code, which must be on the screen then,
-  // shown with the input mode 2.
+  // shown with the teacher's input mode.
   void expectMessageBox(int code) {
     const std::string first = code == 4 ? "Lecture Fichier" : "Erreur sur";
     platform.check([this, first, code] {
       EXPECT_NE(platform.row(14).find(first), std::string::npos) << "message box " << code << " expected";
-      EXPECT_EQ(program.state().inputMode, kTeacher);
+      EXPECT_EQ(program.state().inputMode, InputMode::kTeacher);
     });
     platform.key(key::kEnter);
   }
@@ -259,11 +259,11 @@ TEST_F(FilesTest, AFailedLoadShowsMessageBox4AndLeavesTheBlock) {
   setExercise(3, before);
   for (const std::string_view name : names) {
     SCOPED_TRACE(std::string(name));
-    program.state().inputMode = kReplay;
+    program.state().inputMode = InputMode::kReplay;
     expectMessageBox(4);
     EXPECT_FALSE(loadExercise(program, name, 3));
     expectAllKeysUsed();
-    EXPECT_EQ(program.state().inputMode, kLive);
+    EXPECT_EQ(program.state().inputMode, InputMode::kLive);
     EXPECT_EQ(exercise(3), before);
   }
 }
@@ -284,11 +284,11 @@ TEST_F(FilesTest, AFailedSaveOrDeletionIsReportedWithMessageBox1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name.substr(0, 20)) + (c.deletion ? " (deletion)" : ""));
-    program.state().inputMode = kReplay;
+    program.state().inputMode = InputMode::kReplay;
     expectMessageBox(1);
     EXPECT_FALSE(c.deletion ? deleteFile(program, c.name) : saveWork(program, c.name));
     expectAllKeysUsed();
-    EXPECT_EQ(program.state().inputMode, kReplay);  // restored
+    EXPECT_EQ(program.state().inputMode, InputMode::kReplay);  // restored
   }
   EXPECT_EQ(read("lecture.trv"), Bytes(100, 1));
   EXPECT_TRUE(fs::is_directory(folder / "dossier.trv"));
@@ -366,6 +366,74 @@ TEST_F(FilesTest, ListingMatchesTheMaskLikeTheDirectorySearch) {
   }
   program.settings.folder = folder / "absent";
   EXPECT_TRUE(listFiles(program, "*").empty());
+}
+
+TEST_F(FilesTest, SymbolicLinksAreFollowedOnlyToAnEntryInsideTheFolder) {
+  const fs::path outside = folder.string() + "-dehors";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.EXO") << "dehors";
+  write("vrai.EXO", pattern(676, 5));
+  fs::create_directory(folder / "sub");
+  write("sub/cache.EXO", pattern(676, 6));
+  fs::create_directory(folder / "rep.EXO");
+  const std::pair<const char*, fs::path> refused[] = {
+      {"absolu.EXO", outside / "secret.EXO"},
+      {"relatif.EXO", fs::path("..") / outside.filename() / "secret.EXO"},
+      {"chaine.EXO", "absolu.EXO"},  // a link to a link that leads out
+      {"dossier.EXO", outside},      // a folder outside
+      {"casse.EXO", "absent.EXO"},   // dangling
+      {"boucle.EXO", "boucle.EXO"},  // a loop
+      {"soi.EXO", "."},              // the folder itself
+  };
+  const std::pair<const char*, fs::path> followed[] = {
+      {"lien.EXO", "vrai.EXO"},
+      {"lien2.EXO", "lien.EXO"},  // a link to a link inside
+      {"ici.EXO", folder / "vrai.EXO"},
+      {"sous.EXO", fs::path("sub") / "cache.EXO"},
+      {"replien.EXO", "rep.EXO"},  // a folder inside: listed like the folder
+  };
+  for (const auto& [name, target] : refused) fs::create_symlink(target, folder / name);
+  for (const auto& [name, target] : followed) fs::create_symlink(target, folder / name);
+  EXPECT_EQ(listFiles(program, "EXO"), (std::vector<std::string>{"ici.EXO", "lien.EXO", "lien2.EXO", "rep.EXO",
+                                                                   "replien.EXO", "sous.EXO", "vrai.EXO"}));
+
+  setExercise(0, pattern(676, 9));
+  for (const auto& [name, target] : refused) {
+    SCOPED_TRACE(name);
+    expectMessageBox(4);
+    EXPECT_FALSE(loadExercise(program, name, 0));
+    expectMessageBox(1);
+    EXPECT_FALSE(saveExercise(program, name, 0));
+    expectMessageBox(1);
+    EXPECT_FALSE(deleteFile(program, name));
+    expectAllKeysUsed();
+    EXPECT_TRUE(fs::is_symlink(folder / name));
+    EXPECT_EQ(fs::read_symlink(folder / name), target);
+  }
+  EXPECT_EQ(exercise(0), pattern(676, 9));
+  std::ifstream secret(outside / "secret.EXO");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), std::istreambuf_iterator<char>()), "dehors");
+
+  ASSERT_TRUE(loadExercise(program, "LIEN2.exo", 1));  // letter case ignored, as for files
+  EXPECT_EQ(exercise(1), pattern(676, 5));
+  ASSERT_TRUE(loadExercise(program, "sous.EXO", 1));
+  EXPECT_EQ(exercise(1), pattern(676, 6));
+  ASSERT_TRUE(saveExercise(program, "ici.EXO", 0));  // writes vrai.EXO; the link stays
+  EXPECT_EQ(read("vrai.EXO"), pattern(676, 9));
+  EXPECT_EQ(fs::read_symlink(folder / "ici.EXO"), folder / "vrai.EXO");
+  ASSERT_TRUE(saveExercise(program, "sous.EXO", 0));
+  EXPECT_EQ(read("sub/cache.EXO"), pattern(676, 9));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);  // no temporary left
+  expectMessageBox(4);
+  EXPECT_FALSE(loadExercise(program, "replien.EXO", 1));
+  expectMessageBox(1);
+  EXPECT_FALSE(saveExercise(program, "replien.EXO", 1));
+  expectAllKeysUsed();
+  for (const char* name : {"lien2.EXO", "replien.EXO"}) ASSERT_TRUE(deleteFile(program, name)) << name;  // the link only
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "lien2.EXO")));
+  EXPECT_TRUE(fs::is_symlink(folder / "lien.EXO"));
+  EXPECT_TRUE(fs::is_directory(folder / "rep.EXO"));
+  fs::remove_all(outside);
 }
 
 TEST(FileNames, PlainFileNames) {

@@ -14,9 +14,9 @@ using test::TestProgram;
 using MessageKey = CoreDifferences::MessageKey;
 
 void startReplay(TestProgram& t) {
-  t.state().inputMode = kReplay;
+  t.state().inputMode = InputMode::kReplay;
   t.state().logPosition = 0;
-  t.state().runRequest = 1;
+  t.state().runRequest = RunRequest::kRun;
 }
 
 TEST(KeyReader, LiveTurnLogsEveryCodeAndItsReplayGivesThemBack) {
@@ -33,7 +33,7 @@ TEST(KeyReader, LiveTurnLogsEveryCodeAndItsReplayGivesThemBack) {
   const uint8_t expected[] = {0, 72, 0, 72, 13};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(readKey(t.program), expected[i]) << "code " << i;
-    EXPECT_EQ(t.state().runRequest, i < 4 ? 1 : 0) << "after code " << i;
+    EXPECT_EQ(t.state().runRequest, i < 4 ? RunRequest::kRun : RunRequest::kNone) << "after code " << i;
   }
   EXPECT_EQ(t.platform.keysRead(), 5);  // the replay read nothing from the keyboard
   EXPECT_EQ(t.logStart(6), (std::vector<uint8_t>{0, 72, 0, 72, 13, 0xFF}));
@@ -55,6 +55,62 @@ TEST(KeyReader, AbortKeyTypedDuringAReplayPausesItUntilTheNextKey) {
   EXPECT_EQ(readKey(t.program), 'c');  // the resuming key was not replayed
 }
 
+// Alt+T is the abort key too; the key that resumes the replay is read whole.
+TEST(KeyReader, AltTDuringAReplayPausesItAndAnExtendedKeyResumesIt) {
+  TestProgram t;
+  t.program.data.log.bytes[0] = 'a';
+  t.program.data.log.bytes[1] = 'b';
+  startReplay(t);
+  EXPECT_EQ(readKey(t.program), 'a');
+  t.platform.check([] {});
+  t.platform.typeAhead(0);
+  t.platform.typeAhead(key::kAltT);
+  t.platform.extended(key::kDown);
+  EXPECT_EQ(readKey(t.program), 'b');
+  EXPECT_EQ(t.platform.keysRead(), 4);
+  EXPECT_EQ(t.platform.keysLeft(), 0u);
+}
+
+// A wait for any key takes an extended key whole, from the keyboard or
+// through the key reader (both bytes logged, both replayed).
+TEST(KeyReader, AWaitForAnyKeyTakesAnExtendedKeyWhole) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> typed;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"a letter", {'a'}, 'a'},
+      {"Enter", {key::kEnter}, key::kEnter},
+      {"Down", {0, key::kDown}, key::kExtended},
+      {"F1", {0, key::kF1}, key::kExtended},
+      {"Ctrl+T", {key::kAbort}, key::kAbort},
+      {"Alt+T", {0, key::kAltT}, key::kAbort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const KeySource source : {KeySource::Keyboard, KeySource::KeyReader}) {
+      TestProgram t;
+      for (const uint8_t code : c.typed) t.platform.key(code);
+      t.platform.key('z');
+      EXPECT_EQ(waitForAnyKey(t.program, source), c.result);
+      EXPECT_EQ(t.platform.keysLeft(), 1u);
+      if (source == KeySource::Keyboard) {
+        EXPECT_TRUE(t.program.data.log.empty());
+        continue;
+      }
+      std::vector<uint8_t> logged = c.typed;
+      logged.push_back(kLogEnd);
+      EXPECT_EQ(t.logStart(logged.size()), logged);
+
+      startReplay(t);
+      EXPECT_EQ(waitForAnyKey(t.program, KeySource::KeyReader), c.result);
+      EXPECT_EQ(t.state().logPosition, c.typed.size());
+      EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
+    }
+  }
+}
+
 TEST(KeyReader, TheTwoThousandthKeyOfATurnIsTheAbortKeyAndTheLogNeverOverflows) {
   TestProgram t;
   t.platform.type(std::string(1999, 'a'));
@@ -71,7 +127,7 @@ TEST(KeyReader, TheTwoThousandthKeyOfATurnIsTheAbortKeyAndTheLogNeverOverflows) 
 
 TEST(KeyReader, TeacherKeysAreNeitherLoggedNorCounted) {
   TestProgram t;
-  t.state().inputMode = kTeacher;
+  t.state().inputMode = InputMode::kTeacher;
   t.platform.type("ab");
   EXPECT_EQ(readKey(t.program), 'a');
   EXPECT_EQ(readKey(t.program), 'b');
@@ -86,7 +142,7 @@ TEST(KeyReader, ReplayPastTheEndGivesTheAbortKeyAndStaysInsideTheLog) {
     t.program.data.log.bytes[0] = key::kEnter;
     startReplay(t);
     EXPECT_EQ(readKey(t.program), key::kEnter);
-    EXPECT_EQ(t.state().runRequest, 0);
+    EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
     EXPECT_EQ(readKey(t.program), key::kAbort);
     EXPECT_EQ(readKey(t.program), key::kAbort);
     EXPECT_EQ(t.state().logPosition, 1);
@@ -97,9 +153,9 @@ TEST(KeyReader, ReplayPastTheEndGivesTheAbortKeyAndStaysInsideTheLog) {
     startReplay(t);
     t.state().logPosition = 1998;
     EXPECT_EQ(readKey(t.program), 'x');
-    EXPECT_EQ(t.state().runRequest, 1);
+    EXPECT_EQ(t.state().runRequest, RunRequest::kRun);
     EXPECT_EQ(readKey(t.program), 'x');
-    EXPECT_EQ(t.state().runRequest, 0);
+    EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
     EXPECT_EQ(readKey(t.program), key::kAbort);
     EXPECT_EQ(t.state().logPosition, kWorkLogSize);
   }
@@ -150,8 +206,7 @@ TEST(MessageBox, FileCannotBeReadCoversColumns28To50OfRows12To17) {
   t.platform.extended(key::kDown);
   messageBox(t.program, 4);
   EXPECT_EQ(t.platform.cells(), before);
-  EXPECT_EQ(t.platform.keysLeft(), 1u);  // the scan code waits for the next reader
-  EXPECT_EQ(t.platform.rawKey(), key::kDown);
+  EXPECT_EQ(t.platform.keysLeft(), 0u);  // the extended key closed the box whole
 }
 
 TEST(MessageBox, OtherProgramsReadTheClosingKeyThroughTheKeyReader) {
@@ -181,7 +236,7 @@ TEST(MessageBox, InAReplayTheClosingKeyComesFromTheLog) {
   messageBox(t.program, 5);  // no key scripted: the keyboard is not read
   EXPECT_EQ(t.platform.keysRead(), 0);
   EXPECT_EQ(t.state().logPosition, 1);
-  EXPECT_EQ(t.state().runRequest, 0);
+  EXPECT_EQ(t.state().runRequest, RunRequest::kNone);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(Menu, TeacherMenuWalksItsItemsAndJumpsBetweenItsColumns) {
   };
   for (const MoveCase& c : cases) {
     TestProgram t;
-    t.state().inputMode = kTeacher;
+    t.state().inputMode = InputMode::kTeacher;
     showTeacherMenu(t.program, false);
     EXPECT_EQ(selectAfter(t, c, 1, 1, 0), c.expected) << c.scans.size() << " keys";
   }
@@ -58,7 +58,7 @@ TEST(Menu, TwelvePronounBoxJumpsBetweenItsTwoRows) {
 
 TEST(Menu, EachMenuReopensOnItsLastItemUntilTheReset) {
   TestProgram t;
-  t.state().inputMode = kTeacher;
+  t.state().inputMode = InputMode::kTeacher;
   showTeacherMenu(t.program, false);
   EXPECT_EQ(selectAfter(t, {{key::kDown, key::kDown}, 0}, 1, 1, 0), 3);
   EXPECT_EQ(selectAfter(t, {{}, 0}, 1, 1, 0), 3);
@@ -71,7 +71,7 @@ TEST(Menu, EachMenuReopensOnItsLastItemUntilTheReset) {
   EXPECT_EQ(selectAfter(t, {{key::kDown}, 0}, 5, 1, 0), 2);
   EXPECT_EQ(selectAfter(t, {{}, 0}, 5, 1, 0), 2);
 
-  t.state().menuMemoryReset = 1;
+  t.state().menuMemoryReset = true;
   EXPECT_EQ(selectAfter(t, {{}, 0}, 5, 1, 0), 1);
   EXPECT_EQ(t.state().menuMemoryReset, 0);
   showTeacherMenu(t.program, false);
@@ -149,7 +149,7 @@ TEST(Menu, EveryMoveSoundsTheMenuToneBeforeTheNextKeyIsRead) {
 
 TEST(Menu, BoxedItemIsHighlightedAndDrawnBackWithoutTouchingItsShadow) {
   TestProgram t;
-  t.state().inputMode = kTeacher;
+  t.state().inputMode = InputMode::kTeacher;
   showTeacherMenu(t.program, false);  // item 1: "Ecrire les exercices" in a box from column 9 to 30, rows 2 to 4
   const auto expectItem1 = [&](uint8_t text, uint8_t frame) {
     EXPECT_EQ(t.attr(3, 10), text);
@@ -216,7 +216,7 @@ TEST(Menu, WithoutVariantsEveryActionBoxMovesPlainlyAndRemembersItsItem) {
   EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 1), 5);  // no variant: the box reopens on its item
   EXPECT_EQ(itemCount(t.program, 4, 3, 1), 12);
   EXPECT_EQ(selectAfter(t, {{key::kUp, key::kUp, key::kUp, key::kUp, key::kUp}, 0}, 4, 3, 0), 12);
-  t.state().menuMemoryReset = 1;
+  t.state().menuMemoryReset = true;
   EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 0), 1);
 }
 

@@ -44,27 +44,17 @@ struct ObjetSession : Scenario {
   }
   // The doll complement answered right: la poupée, C.O.D., "l'" before "a".
   void answerDoll() {
-    pick(4, 1, 5);
-    gap(3);
-    gap(2);
+    colour(3, 5);
     pick(4, 2, 4);
     pick(4, 3, 7, 1);
     gap(1);
     pick(4, 4, 5);
-  }
-  void zero() { pick(4, 1, 7); }
-  // Starts the program, a pupil's first name and the first exercise.
-  void startExercise(std::string_view name, int exercise = 1) {
-    firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
   }
   void leaveProgram() {
     pick(5, 1, 5);
     type("FIN");
     enter();
   }
-  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 };
 
 TEST(ObjetTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
@@ -252,6 +242,32 @@ TEST(ObjetVerdicts, TheAbortKeyOnAVerdictEndsTheRunBeforeTheWorkedAnswer) {
   }
 }
 
+// The abort key on a page of the worked answer ends the run there: on the
+// complement's page the closing page is not shown.
+TEST(ObjetVerdicts, TheAbortKeyOnAPageOfTheWorkedAnswerEndsTheRun) {
+  for (const bool onClosingPage : {false, true}) {
+    SCOPED_TRACE(onClosingPage ? "closing page" : "complement page");
+    ObjetSession s;
+    s.startExercise("Paul");
+    for (int error = 1; error <= 3; ++error) {
+      s.zero();
+      s.anyKey();
+    }
+    EXPECT_SCREEN(s, "Maman l' a donnée à ma soeur ."_cp);
+    if (onClosingPage) {
+      s.anyKey();
+      EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
+    }
+    s.abortKey();
+    EXPECT_SCREEN(s, "Veuillez écrire votre prénom"_cp);
+    EXPECT_NOT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
+    s.type("FIN");
+    s.enter();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    EXPECT_EQ(s.platform.bells(), 1);
+  }
+}
+
 TEST(ObjetLeaving, MenuFinAndTheAbortKeyWriteTheRow) {
   ObjetSession s;
   s.startExercise("Paul");
@@ -360,18 +376,18 @@ TEST(ObjetReplay, AReplayShowsTheSameScreensAndWritesNothing) {
   keys.anyKey();
   keys.pick(4, 1, 6);
   while (keys.platform.keysLeft() > 0) platform.key(keys.platform.rawKey());
-  program.state().menuMemoryReset = 1;
+  program.state().menuMemoryReset = true;
   pupilTurn(program, "Paul");
   const std::vector<VideoMemory> live = platform.screens;
   const ResultsTable results = program.data.results;
 
-  program.state().inputMode = kReplay;
+  program.state().inputMode = InputMode::kReplay;
   program.state().logPosition = 0;
-  program.state().runRequest = 1;
-  program.state().menuMemoryReset = 1;
+  program.state().runRequest = RunRequest::kRun;
+  program.state().menuMemoryReset = true;
   platform.screens.clear();
   pupilTurn(program, "Paul");
-  EXPECT_EQ(program.state().runRequest, 0);
+  EXPECT_EQ(program.state().runRequest, RunRequest::kNone);
   ASSERT_EQ(platform.screens.size(), live.size());
   EXPECT_TRUE(platform.screens == live);
   EXPECT_EQ(std::memcmp(&program.data.results.rows, &results.rows, sizeof results.rows), 0);

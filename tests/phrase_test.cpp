@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/driver.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 #include "engines/phrase/move.h"
 #include "engines/phrase/phrase.h"
 #include "engines/phrase/records.h"
@@ -46,17 +46,7 @@ struct PhraseSession : Scenario {
       for (int s = 0; s < 4; ++s) sentence(program, e, s, "les oiseaux volent");
     }
   }
-  void startExercise(std::string_view name, int exercise = 1) {
-    firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
-  }
   // The gap cursor starts on gap 0 at every move.
-  void colour(int start, int end) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
-  }
   void firstMove(int to) {
     pick(4, 2, 4);
     gap(to);
@@ -77,7 +67,6 @@ struct PhraseSession : Scenario {
     }
     pick(4, 5, 5);
   }
-  void zero() { pick(4, 1, 7); }
   // The text of the sentence frame's first line, from the first letter.
   void expectFrameLine(std::string_view cp437, int line) {
     const std::string text(cp437);
@@ -113,7 +102,7 @@ TEST(PhraseMove, TheComplementTakesTheCommasOfItsNewPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string text = groupText(c.sentence, findGaps(c.sentence), c.group);
+    const std::string text = common::groupText(c.sentence, common::findGaps(c.sentence), c.group);
     EXPECT_EQ(phrase::moveComplement(c.sentence, text, c.group, c.gap), c.moved);
   }
   // The deletion: the complement gone, no comma added or taken away.

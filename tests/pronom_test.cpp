@@ -41,18 +41,6 @@ struct PronomSession : Scenario {
     for (int s = 1; s < 4; ++s) sentence(program, 1, s, "le chat dort", {subject(0, 2, il, 0)});
   }
 
-  void startExercise(std::string_view name, int exercise = 1) {
-    firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
-  }
-  // The empty box, then the two gaps around the group (the second counted
-  // from the first).
-  void colour(int start, int end) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
-  }
   void pronominalise(int pronoun, int pronounGap) {
     pick(4, 2, 4);
     pick(4, 3, pronoun);
@@ -64,28 +52,13 @@ struct PronomSession : Scenario {
     pronominalise(pronoun, pronounGap);
     reponse();
   }
-  void zero() { pick(4, 1, 7); }
   // "Fin" in box 1, then "FIN" at the first-name prompt.
   void leave() {
     pick(4, 1, 6);
     type("FIN");
     enter();
   }
-  std::string text(int row, int column, std::size_t length) const {
-    return platform.text(row, column, static_cast<int>(length));
-  }
-  void expectText(int row, int column, std::string_view cp437, int line) {
-    const std::string expected(cp437);
-    at([this, row, column, expected, line] {
-      EXPECT_EQ(cp437ToUtf8(text(row, column, expected.size())), cp437ToUtf8(expected))
-          << "line " << line << ", row " << row << ", column " << column << " on\n"
-          << dump();
-    });
-  }
-  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 };
-
-#define EXPECT_TEXT(s, row, column, text) (s).expectText((row), (column), (text), __LINE__)
 
 TEST(PronomSubject, PronominaliseSubjectPutsThePronounAtItsGap) {
   struct Case {
@@ -417,9 +390,9 @@ TEST(PronomReplay, TheEmptyExercisesMessageBoxClosesWithTheLoggedKey) {
   EXPECT_EQ(s.program.data.log.bytes[logged.size()], kLogEnd);
 
   // The replay: no key is left to type, so the box must take the logged one.
-  st.inputMode = kReplay;
+  st.inputMode = InputMode::kReplay;
   st.logPosition = 0;
-  st.menuMemoryReset = 1;
+  st.menuMemoryReset = true;
   const int keysRead = s.platform.keysRead();
   EXPECT_NO_THROW(pupilTurn(s.program, "Lea"));
   EXPECT_EQ(s.platform.keysRead(), keysRead);

@@ -20,6 +20,7 @@
 #include "core/shell.h"
 #include "engines/objet/objet.h"
 #include "platform/headless/headless.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace exo::test {
 
@@ -48,10 +49,25 @@ class Scenario {
   void enter() { platform.key(key::kEnter); }
   void abortKey() { platform.key(key::kAbort); }
   void type(std::string_view cp437) { platform.type(cp437); }
+  // What a terminal sends for the keys typed (UTF-8 text, escape sequences),
+  // turned into key codes as the terminal platform turns it.
+  void typeOnTerminal(std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes);
+    decoder.expire();
+    for (;;) {
+      for (int n = decoder.takeRefusals(); n > 0; --n) platform.refusedKey();
+      if (!decoder.ready()) break;
+      platform.key(decoder.pop());
+    }
+  }
   void right(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kRight); }
   void left(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kLeft); }
   void down(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kDown); }
   void anyKey() { platform.key(' '); }
+  // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)
+  // while the program waits for its next key.
+  void hangUpAt(int signal) { platform.hangUp(signal); }
   // A first name at the prompt; the run that follows opens every menu on its first item.
   void firstName(std::string_view cp437) {
     type(cp437);
@@ -82,6 +98,23 @@ class Scenario {
     enter();
   }
 
+  // ----- A pupil's moves, the same in every program -----
+  // A first name, "Exercices" in the pupil's menu, then the exercise.
+  void startExercise(std::string_view name, int exercise = 1) {
+    firstName(name);
+    pick(2, 1, 2);
+    pick(5, 1, exercise);
+  }
+  // The empty box of the first action box, then the two gaps around the
+  // group (the second counted from the first).
+  void colour(int start, int end) {
+    pick(4, 1, 5);
+    gap(start);
+    gap(end - start);
+  }
+  // "0" in the first action box: no group (is) left.
+  void zero() { pick(4, 1, 7); }
+
   // ----- Checks at the moment the program next asks for a key -----
   void expectScreen(std::string_view cp437, int line) {
     const std::string text(cp437);
@@ -93,6 +126,15 @@ class Scenario {
     const std::string text(cp437);
     platform.check([this, text, line] {
       EXPECT_FALSE(screenHas(text)) << "line " << line << ": unexpected \"" << cp437ToUtf8(text) << "\" on\n" << dump();
+    });
+  }
+  // The characters at (row, column), as many as cp437 has.
+  void expectText(int row, int column, std::string_view cp437, int line) {
+    const std::string expected(cp437);
+    at([this, row, column, expected, line] {
+      EXPECT_EQ(cp437ToUtf8(text(row, column, expected.size())), cp437ToUtf8(expected))
+          << "line " << line << ", row " << row << ", column " << column << " on\n"
+          << dump();
     });
   }
   void at(std::function<void()> check) { platform.check(std::move(check)); }
@@ -124,11 +166,11 @@ class Scenario {
   // teacher's input mode, the sentence, the instruction panel, cleared keys.
   void startRecording(int exercise, int sentence) {
     ProgramState& st = program.state();
-    st.inputMode = kTeacher;
+    st.inputMode = InputMode::kTeacher;
     st.currentExercise = static_cast<uint8_t>(exercise);
     st.currentSentence = static_cast<uint8_t>(sentence);
-    st.panelMode = 2;
-    st.menuMemoryReset = 1;
+    st.panelMode = PanelMode::kInstructions;
+    st.menuMemoryReset = true;
     program.data.clearAnswerKey();
     newRun();
   }
@@ -142,7 +184,10 @@ class Scenario {
     }
   }
 
-  // ----- The screen -----
+  // ----- The screen and the data -----
+  std::string text(int row, int column, std::size_t length) const {
+    return platform.text(row, column, static_cast<int>(length));
+  }
   bool screenHas(const std::string& text) const {
     for (int r = 0; r < kScreenRows; ++r) {
       if (platform.row(r).find(text) != std::string::npos) return true;
@@ -155,6 +200,8 @@ class Scenario {
     return out;
   }
 
+  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
+
   ClassFolder folder;
   HeadlessPlatform platform;
   Program program;
@@ -166,5 +213,6 @@ class Scenario {
 
 #define EXPECT_SCREEN(scenario, text) (scenario).expectScreen((text), __LINE__)
 #define EXPECT_NOT_SCREEN(scenario, text) (scenario).expectNotScreen((text), __LINE__)
+#define EXPECT_TEXT(scenario, row, column, text) (scenario).expectText((row), (column), (text), __LINE__)
 
 }  // namespace exo::test

@@ -175,6 +175,20 @@ TEST(FileSelector, AnAbandonedExtensionOfANewNameIsAStarAndTwoSpaces) {
   EXPECT_EQ(name, "paul.*  ");
 }
 
+// A new name typed without an extension takes the mask's (see folder_test);
+// the delete mode's mask "*  " gives none.
+TEST(FileSelector, ANewNameUnderAWildcardMaskKeepsNoExtension) {
+  SelectorTest s;
+  s.write("LUNDI.res", {});
+  s.enter();  // the mask stays "*  "; the list: LUNDI.res, the new-name entry
+  s.entry(1);
+  s.newName("LUNDI", "");
+  s.confirm();
+  std::string extension = "*  ", name;
+  EXPECT_EQ(selectFileToDelete(s.program, extension, name), kSelectorConfirmed);
+  EXPECT_EQ(name, "LUNDI.");
+}
+
 TEST(FileSelector, DeleteModeAsksTheExtensionFirstAndItsAbortKeyAbandons) {
   SelectorTest s;
   s.write("A.EXO", {});
@@ -190,14 +204,14 @@ TEST(FileSelector, DeleteModeAsksTheExtensionFirstAndItsAbortKeyAbandons) {
 TEST(FileSelector, TheTeachersKeysAreNotLoggedAndTheInputModeComesBack) {
   SelectorTest s;
   s.files(3, "F%d.EXO");
-  s.program.state().inputMode = kLive;
+  s.program.state().inputMode = InputMode::kLive;
   s.down(2);
   s.enter();
   s.confirm();
   std::string extension = "EXO", name;
   EXPECT_EQ(selectFileToLoad(s.program, extension, name), kSelectorConfirmed);
   EXPECT_EQ(name, "F2.EXO");
-  EXPECT_EQ(s.program.state().inputMode, kLive);
+  EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
   EXPECT_TRUE(s.program.data.log.empty());
   EXPECT_EQ(s.program.state().keyCount, 0);
 }

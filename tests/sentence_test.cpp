@@ -6,11 +6,18 @@
 #include <vector>
 
 #include "core/cp437.h"
+#include "engines/common/sentence.h"
+#include "engines/objet/pronoun.h"
 #include "engines/objet/records.h"
-#include "engines/objet/sentence.h"
 
-namespace exo {
+namespace exo::common {
 namespace {
+
+// exo-objet's pronoun, built on the split around a gap.
+using objet::Correction;
+using objet::correctionOf;
+using objet::pronominalise;
+using objet::pronounText;
 
 constexpr std::string_view kMaman = " maman a donné la poupée à ma soeur ."_cp;
 const std::string kDort = " il dort .";
@@ -250,4 +257,4 @@ TEST(Sentences, TheCorrectionComesFromTheComplementsKey) {
 }
 
 }  // namespace
-}  // namespace exo
+}  // namespace exo::common

@@ -6,7 +6,7 @@
 
 #include "core/driver.h"
 #include "core/shell.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 #include "engines/sujet/framing.h"
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
@@ -33,21 +33,14 @@ struct SujetSession : Scenario {
   // Colours the group between two gaps, chooses "C'est ... qui ..." and puts
   // the framed subject at a gap.
   void frame(int start, int end, int framingGap) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
+    colour(start, end);
     pick(4, 2, 4);
     gap(framingGap);
   }
   void response() { pick(4, 3, 5); }
-  void zero() { pick(4, 1, 7); }
   void leaveProgram() {
     type("FIN");
     enter();
-  }
-  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
-  std::string text(int row, int column, std::size_t length) const {
-    return platform.text(row, column, static_cast<int>(length));
   }
 };
 
@@ -74,7 +67,7 @@ TEST(SujetFraming, SubjectPronounsAreReplacedOnlyWhenTheWholeGroupIsOne) {
       {" ce soir le chat dort .", {2, 4}, 2, false, " ce soir c'est le chat qui dort ."},
   };
   for (const Case& c : cases) {
-    const std::string subject = groupText(c.t, findGaps(c.t), c.group);
+    const std::string subject = common::groupText(c.t, common::findGaps(c.t), c.group);
     EXPECT_EQ(sujet::frameSubject(c.t, subject, c.group, c.gap, c.plural), c.framed) << c.t;
   }
 }
@@ -261,9 +254,9 @@ TEST(SujetTurn, AnEmptyExerciseShowsItsMessageAndItsReplayClosesItByItself) {
   ASSERT_TRUE(std::equal(logged.begin(), logged.end(), s.program.data.log.bytes.begin()));
 
   ProgramState& st = s.program.state();
-  st.inputMode = kReplay;
+  st.inputMode = InputMode::kReplay;
   st.logPosition = 0;
-  st.menuMemoryReset = 1;
+  st.menuMemoryReset = true;
   const int keysRead = s.platform.keysRead();
   EXPECT_NO_THROW(pupilTurn(s.program, std::string("Zoé"_cp)));
   EXPECT_EQ(s.platform.keysRead(), keysRead);

@@ -78,7 +78,6 @@ struct TeacherSession : Scenario {
     anyKey();
   }
 
-  const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 };
 
 // An exercise file whose first sentence holds a text.

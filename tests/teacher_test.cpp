@@ -203,7 +203,7 @@ TEST(TeacherMenu, TheLastPupilsWorkIsReplayedThroughTheLoginLoopAndWritesNothing
   EXPECT_FALSE(s.exists("Paul.trv"));
   EXPECT_EQ(s.program.data.results.resultsRowCount, 1);
   EXPECT_FALSE(s.row(1).inUse());
-  EXPECT_EQ(s.program.state().inputMode, kLive);
+  EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
 }
 
 TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnce) {

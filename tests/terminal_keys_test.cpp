@@ -14,6 +14,8 @@ namespace {
 // between two chunks stands for the escape delay passing with no byte. The
 // delay always passes after the last chunk.
 const std::string kPause = "<pause>";
+// In the codes: a refused character (no CP437 form), for which the platform rings the bell.
+constexpr int kRefused = -1;
 
 struct Case {
   const char* name;
@@ -25,7 +27,11 @@ std::vector<int> decode(const std::vector<std::string>& input) {
   KeyDecoder decoder;
   std::vector<int> codes;
   const auto take = [&] {
-    while (decoder.ready()) codes.push_back(decoder.pop());
+    for (;;) {
+      for (int n = decoder.takeRefusals(); n > 0; --n) codes.push_back(kRefused);
+      if (!decoder.ready()) break;
+      codes.push_back(decoder.pop());
+    }
   };
   for (const std::string& chunk : input) {
     if (chunk == kPause) decoder.expire();
@@ -75,14 +81,33 @@ TEST(TerminalKeys, OrdinaryKeysGiveTheirCp437Code) {
       {"capital E acute", {"\xC3\x89"}, {0x90}},
       {"capital C cedilla", {"\xC3\x87"}, {0x80}},
       {"u grave, i diaeresis", {"\xC3\xB9\xC3\xAF"}, {0x97, 0x8B}},
-      {"no-break space", {"\xC2\xA0"}, {0xFF}},
       {"UTF-8 split over two reads", {"\xC3", "\xA9"}, {0x82}},
-      {"euro sign has no CP437 code", {"\xE2\x82\xAC" "a"}, {97}},
-      {"emoji has no CP437 code", {"\xF0\x9F\x98\x80" "a"}, {97}},
-      {"a glyph of the control range is not a control key", {"\xE2\x98\xBA" "a"}, {97}},
+      {"a e ligature is a CP437 letter", {"\xC3\xA6\xC3\x86"}, {0x91, 0x92}},
       {"broken UTF-8 is dropped, the next byte kept", {"\xC3" "a"}, {97}},
       {"stray continuation byte", {"\xA9" "a"}, {97}},
       {"overlong form", {"\xC0\xA1" "a"}, {97}},
+  });
+}
+
+// FFh, the work log's end marker, never comes out: the no-break spaces are
+// spaces. The o e ligature, which CP437 lacks, is its two letters; any other
+// character without a CP437 form is refused with the bell.
+TEST(TerminalKeys, CharactersWithoutACp437FormAreSpacesLettersOrRefused) {
+  expectCases({
+      {"no-break space (AltGr+Space)", {"a\xC2\xA0" "b"}, {'a', ' ', 'b'}},
+      {"narrow no-break space", {"\xE2\x80\xAF"}, {' '}},
+      {"y diaeresis is 98h, not FFh", {"\xC3\xBF"}, {0x98}},
+      {"ma s\xC5\x93ur", {"s\xC5\x93ur"}, {'s', 'o', 'e', 'u', 'r'}},
+      {"capital OE", {"\xC5\x92"}, {'O', 'E'}},
+      {"o e ligature split over two reads", {"\xC5", "\x93"}, {'o', 'e'}},
+      {"o e ligature as CSI u", {"\x1B[339u\x1B[160u"}, {'o', 'e', ' '}},
+      {"euro sign", {"\xE2\x82\xAC" "a"}, {kRefused, 97}},
+      {"emoji", {"\xF0\x9F\x98\x80" "a"}, {kRefused, 97}},
+      {"typographic apostrophe", {"l\xE2\x80\x99" "a"}, {'l', kRefused, 'a'}},
+      {"a glyph of the control range is not a control key", {"\xE2\x98\xBA" "a"}, {kRefused, 97}},
+      {"two refused in a row", {"\xE2\x82\xAC\xE2\x82\xAC"}, {kRefused, kRefused}},
+      {"a C1 control is no character", {"\xC2\x85" "a"}, {97}},
+      {"Alt with a refused character", {"\x1B\xE2\x82\xAC" "a"}, {97}},
   });
 }
 
@@ -195,6 +220,24 @@ TEST(TerminalKeys, DropAllLosesEverythingTypedSoFar) {
   std::vector<int> codes;
   while (decoder.ready()) codes.push_back(decoder.pop());
   EXPECT_EQ(codes, (std::vector<int>{99, 0, 80}));
+
+  // A refused character is dropped with the rest.
+  decoder.feed("\xE2\x82\xAC");
+  decoder.dropAll();
+  EXPECT_EQ(decoder.takeRefusals(), 0);
+
+  // An extended key whose 0 was taken keeps its scan code.
+  decoder.feed("\x1B[Ax");
+  EXPECT_EQ(decoder.pop(), 0);
+  decoder.dropAll();
+  ASSERT_TRUE(decoder.ready());
+  EXPECT_EQ(decoder.pop(), 72);
+  EXPECT_FALSE(decoder.ready());
+  decoder.feed("\x1B[A");
+  EXPECT_EQ(decoder.pop(), 0);
+  EXPECT_EQ(decoder.pop(), 72);
+  decoder.dropAll();  // the key was taken whole: nothing is kept
+  EXPECT_FALSE(decoder.ready());
 }
 
 }  // namespace

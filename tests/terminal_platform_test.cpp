@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/pty_terminal.h"
 
@@ -38,7 +39,7 @@ TEST(TerminalPlatform, SendsOnlyTheCellsThatChanged) {
   const std::string one = t.output();
   EXPECT_TRUE(contains(one, "\xC3\xA9"));
   EXPECT_EQ(one.find('x'), std::string::npos);
-  // A cursor move, the colours, the glyph and ncurses' reset of the colours.
+  // A cursor move, the colours in one sequence and the glyph.
   EXPECT_LE(one.size(), 40u);
 
   p.present();
@@ -128,6 +129,29 @@ TEST(TerminalPlatform, BellIsTheTerminalBell) {
   t.output();
   t.platform().bell();
   EXPECT_EQ(t.output(), "\a");
+}
+
+// A character typed that has no CP437 form gives no key: the bell rings when
+// the program comes to it, and the keys around it are read as typed.
+TEST(TerminalPlatform, ACharacterWithoutAKeyCodeRingsTheBell) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  p.present();
+  t.output();
+  t.type("a\xE2\x82\xAC" "b");
+  EXPECT_EQ(p.rawKey(), 'a');
+  EXPECT_EQ(t.output(), "");  // not before the program reads on
+  ASSERT_TRUE(p.waitForKey(2000));
+  EXPECT_EQ(t.output(), "\a");
+  EXPECT_EQ(p.rawKey(), 'b');
+  t.type("\xF0\x9F\x98\x80");
+  EXPECT_FALSE(p.waitForKey(300));  // no key came, but the bell rang
+  EXPECT_EQ(t.output(), "\a");
+  t.type("s\xC5\x93ur\xC2\xA0");
+  std::vector<int> codes;
+  while (p.waitForKey(500)) codes.push_back(p.rawKey());
+  EXPECT_EQ(codes, (std::vector<int>{'s', 'o', 'e', 'u', 'r', ' '}));
+  EXPECT_EQ(t.output(), "");
 }
 
 TEST(TerminalPlatform, MonochromeWithoutColoursOrWithNoColor) {

@@ -2,14 +2,19 @@
 // command that receives each printout, the default printer through lp. No
 // test ever reaches a real printer: every destination is given explicitly
 // and PATH holds only a fake lp.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/terminal/printer.h"
 
@@ -20,10 +25,11 @@ namespace fs = std::filesystem;
 using Kind = PrinterDestination::Kind;
 using namespace std::string_literals;
 
-// A job as the program builds it: CP437 (82h is é), CR LF, NUL bytes that take no column.
-const std::string kJob = "Phrase 1\r\nL'\x82t\x82 \0!\r\n"s;
-const std::string kJobAsFile = "Phrase 1\r\nL'\xC3\xA9t\xC3\xA9 \0!\r\n"s;
-const std::string kJobAsText = "Phrase 1\r\nL'\xC3\xA9t\xC3\xA9 !\r\n"s;
+// A job as the program builds it: CP437 (82h is é), CR LF, NUL bytes that
+// take no column, a control byte; as it leaves: UTF-8 without the NUL bytes.
+const std::string kJob = "Phrase 1\r\nL'\x82t\x82 \0!\x1A\0\r\n"s;
+const std::string kJobAsText = "Phrase 1\r\nL'\xC3\xA9t\xC3\xA9 !\x1A\r\n"s;
+constexpr auto kShortJobTime = std::chrono::milliseconds(500);
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,7 +58,16 @@ class PrinterTest : public ::testing::Test {
     std::ofstream(lp) << "#!/bin/sh\n" << script << "\n";
     fs::permissions(lp, fs::perms::owner_all);
   }
-  Printer command(const std::string& line) { return Printer({Kind::Command, line}); }
+  Printer command(const std::string& line, std::chrono::milliseconds jobTime = kPrinterJobTime) {
+    return Printer({Kind::Command, line}, jobTime);
+  }
+  // The number a command wrote into a file of the test folder.
+  pid_t pidIn(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
 
   fs::path dir_;
   std::string savedPath_;
@@ -70,13 +85,13 @@ TEST_F(PrinterTest, DestinationFromTheSetting) {
   EXPECT_EQ(printerDestination(nullptr, withoutLp.c_str()).kind, Kind::DefaultPrinter);
 }
 
-TEST_F(PrinterTest, FileGetsEachPrintoutAppendedWithItsNulBytes) {
+TEST_F(PrinterTest, FileGetsEachPrintoutAppendedAsPlainText) {
   const fs::path out = dir_ / "impressions.txt";
   Printer printer({Kind::File, out.string()});
   ASSERT_TRUE(printer.ready());
   EXPECT_TRUE(printer.print(kJob));
   EXPECT_TRUE(printer.print(kJob));
-  EXPECT_EQ(contents(out), kJobAsFile + kJobAsFile);
+  EXPECT_EQ(contents(out), kJobAsText + kJobAsText);
 }
 
 TEST_F(PrinterTest, FileThatCannotBeWrittenIsNotReady) {
@@ -131,6 +146,78 @@ TEST_F(PrinterTest, DefaultPrinterIsLpOnThePath) {
   EXPECT_EQ(contents(out), kJobAsText);
   fakeLp("exit 1");
   EXPECT_FALSE(printer.print(kJob));
+}
+
+// A process that no longer runs: gone, or a zombie left to another parent
+// (init) to reap. The test's own children are checked apart: none may be left.
+bool ended(pid_t pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t paren = text.rfind(')');
+    if (paren != std::string::npos) {
+      std::istringstream fields(text.substr(paren + 1));
+      char state = 0;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (state == 'Z' && parent != ::getpid()) return true;
+    }
+    usleep(10'000);
+  }
+  return false;
+}
+
+// The test process is killed rather than left hanging when a printer blocks.
+struct Watchdog {
+  Watchdog() { alarm(30); }
+  ~Watchdog() { alarm(0); }
+};
+
+TEST_F(PrinterTest, ANamedPipeThatNobodyReadsFailsWithoutWaiting) {
+  const Watchdog watchdog;
+  const fs::path fifo = dir_ / "imprimante";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Printer printer({Kind::File, fifo.string()}, kShortJobTime);
+  EXPECT_TRUE(printer.ready());  // it only looks at the pipe
+  EXPECT_FALSE(printer.print(kJob));
+
+  // A reader that never reads takes what the pipe holds, and no more.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(printer.print(kJob));
+  EXPECT_FALSE(printer.print(std::string(1 << 20, 'x')));
+  // A reader that goes away during a job fails it, and the program lives on.
+  std::thread leaves([reader] {
+    usleep(50'000);
+    ::close(reader);
+  });
+  EXPECT_FALSE(Printer({Kind::File, fifo.string()}, std::chrono::seconds(5)).print(std::string(1 << 20, 'x')));
+  leaves.join();
+}
+
+TEST_F(PrinterTest, ACommandThatDoesNotTakeItsJobInTimeIsStoppedAndReaped) {
+  const Watchdog watchdog;
+  struct Case {
+    std::string line;
+    std::string job;
+  };
+  const std::string pid = "'" + (dir_ / "pid").string() + "'";
+  const Case cases[] = {
+      {"echo $$ > " + pid + "; exec /bin/sleep 1000", kJob},                  // never ends
+      {"echo $$ > " + pid + "; exec /bin/sleep 1000", std::string(1 << 20, 'x')},  // never reads
+      {"trap '' TERM; /bin/sleep 1000 & echo $! > " + pid + "; wait", kJob},  // ignores SIGTERM, its child too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::remove(dir_ / "pid");
+    EXPECT_FALSE(command(c.line, kShortJobTime).print(c.job));
+    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "a child left unreaped";
+    const pid_t started = pidIn("pid");
+    ASSERT_GT(started, 0);
+    EXPECT_TRUE(ended(started));
+  }
+  EXPECT_TRUE(command("/bin/cat > /dev/null", kShortJobTime).print(kJob));  // in time
 }
 
 }  // namespace

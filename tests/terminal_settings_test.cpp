@@ -1,5 +1,5 @@
 // The teacher word that EXO_TEACHER_WORD gives: it must be possible to type
-// it at the first-name prompt.
+// it at the first-name prompt; and EXO_SON, the sound of the tones.
 #include <gtest/gtest.h>
 
 #include "platform/terminal/settings.h"
@@ -50,6 +50,18 @@ TEST(TeacherWord, UntypableWordsAreRefusedWithoutShowingThem) {
       EXPECT_EQ(result.problem.find(word), std::string::npos) << word;
     }
   }
+}
+
+TEST(SoundSetting, OuiByDefaultNonSilencesAnythingElseIsRefused) {
+  struct Case {
+    const char* value;
+    std::optional<bool> on;
+  };
+  const Case cases[] = {
+      {nullptr, true}, {"", true},     {"oui", true},        {"OUI", true},        {"non", false},
+      {"Non", false},  {"off", std::nullopt}, {"0", std::nullopt}, {"oui ", std::nullopt}, {"yes", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(soundSetting(c.value), c.on) << (c.value ? c.value : "(unset)");
 }
 
 }  // namespace

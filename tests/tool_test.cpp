@@ -2,8 +2,15 @@
 // text form, the faults of a teacher's text and of the files it is given,
 // the results and work files told in words.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +24,7 @@
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
+#include "exercise_fields.h"
 #include "scenario.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/exercise_text.h"
@@ -56,43 +64,6 @@ ToolRun runTool(std::vector<std::string> args, const std::string& input = {}) {
 
 fs::path defaultFile(ProgramKind kind, int e) {
   return kDefaults / std::string(tool::programInfo(kind).defaultNames[static_cast<std::size_t>(e)]);
-}
-
-// What the programs read of an exercise file, field by field: each text up
-// to its end, and the fields of each key that counts (the first when its
-// groupEnd is not 0, the second when one of its gaps is not 0; a corrected
-// word and its gap only when the word is not empty).
-std::vector<int> fieldsRead(ProgramKind kind, const std::vector<uint8_t>& bytes) {
-  const tool::ProgramInfo& info = tool::programInfo(kind);
-  std::vector<int> fields;
-  for (int s = 0; s < kSentences; ++s) {
-    const uint8_t* record = bytes.data() + s * info.layout.recordSize;
-    for (const char c : fieldText(record, kTextSize)) fields.push_back(static_cast<uint8_t>(c));
-    fields.push_back(-1);
-    for (int k = 0; k < 2; ++k) {
-      const uint8_t* key = record + kTextSize + k * info.layout.keySize;
-      if (k == 0 ? key[1] == 0 : key[0] == 0 && key[1] == 0) continue;
-      fields.push_back(-2 - k);
-      switch (kind) {
-        case ProgramKind::Objet: {
-          const auto& a = objet::record(record).answers[k];
-          fields.insert(fields.end(), {a.groupStart, a.groupEnd, a.pronounGap, a.complementKind, a.pronounChoice});
-          const std::string_view word = fieldText(a.correctedWord, sizeof a.correctedWord);
-          if (!word.empty()) fields.push_back(a.correctionGap);
-          for (const char c : word) fields.push_back(static_cast<uint8_t>(c));
-          break;
-        }
-        case ProgramKind::Phrase: {
-          const auto& a = phrase::record(record).answers[k];
-          fields.insert(fields.end(), {a.groupStart, a.groupEnd, a.movePlaces[0], a.movePlaces[1], a.movePlaces[2],
-                                       a.movePlaces[3]});
-          break;
-        }
-        default: fields.insert(fields.end(), key, key + 4); break;
-      }
-    }
-  }
-  return fields;
 }
 
 // ----- Round trip -------------------------------------------------------------------------
@@ -212,6 +183,76 @@ TEST(ToolRoundTrip, TheTextNamesWordsAndPlacesAndShowsTheProgramsSentence) {
                       "    # → Le chat voit le chien et il court .\n"),
             std::string::npos)
       << text;
+}
+
+TEST(ToolRoundTrip, WordsThatLookLikeMarksAndASpaceBeforeACommaReadBack) {
+  ClassFolder folder;
+  struct Case {
+    ProgramKind program;
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      // A word of the sentence that looks like "[2]", at the end of a group
+      // and after a place, gets its own mark.
+      {ProgramKind::Pronom,
+       "phrase : le chat [2] dort\n  sujet : le chat [2] [1]\n    pronom : il\n    place : à sa place\n"
+       "phrase : alors [2] le chien aboie\n  sujet : le chien\n    pronom : il\n    place : devant [2] [1]\n",
+       "phrase 1 : le chat [2] dort\n  sujet : le chat [2] [1]\n    pronom : il\n    place : à sa place\n"
+       "    # → Il dort .\n\n"
+       "phrase 2 : alors [2] le chien aboie\n  sujet : le chien\n    pronom : il\n    place : devant [2] [1]\n"
+       "    # → Alors il [2] aboie .\n"},
+      // The editor of exo-sujet keeps a space before a comma.
+      {ProgramKind::Sujet,
+       "phrase : le chat , que tu vois , dort\n  sujet : le chat\n    nombre : singulier\n    place : à sa place\n",
+       "phrase 1 : le chat , que tu vois , dort\n  sujet : le chat\n    nombre : singulier\n    place : à sa place\n"
+       "    # → C'est le chat qui , que tu vois , dort .\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string name(tool::programInfo(c.program).name.substr(4));
+    const fs::path first = folder.path / "PREMIER.EXO", second = folder.path / "SECOND.EXO";
+    const ToolRun written = runTool({"ecrire", name, "-", first.string()}, c.text);
+    ASSERT_EQ(written.status, 0) << written.err;
+    const ToolRun shown = runTool({"montrer", name, first.string()});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(c.shown), std::string::npos) << shown.out;
+    ASSERT_EQ(runTool({"ecrire", name, "-", second.string()}, shown.out).status, 0);
+    EXPECT_EQ(fileBytes(second), fileBytes(first));
+  }
+  // The other editors put the space after the comma: a text with one before
+  // it is refused for them.
+  EXPECT_EQ(runTool({"verifier", "pronom", "-"}, "phrase : le chat , que tu vois , dort\n").status, 1);
+}
+
+TEST(ToolText, OverlongSurrogateAndOutOfRangeFormsAreNotUtf8) {
+  struct Case {
+    const char* bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\xC0\xAF", "\\xc0"},              // "/" in two bytes
+      {"\xE0\x80\xAF", "\\xe0"},          // "/" in three bytes
+      {"\xED\xA0\x80", "\\xed"},          // the surrogate U+D800
+      {"\xF4\x90\x80\x80", "\\xf4"},      // U+110000, beyond the last character
+      {"\xF8\x88\x80\x80\x80", "\\xf8"},  // a five-byte form
+      {"\x80", "\\x80"},                  // a continuation byte alone
+      {"\xC3", "\\xc3"},                  // a sequence cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const ToolRun run = runTool({"verifier", "objet", "-"}, std::string("phrase : il dort ") + c.bytes + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("(entrée):1: le texte n'est pas écrit en UTF-8 (l'octet ") + c.shown +
+                           ") : enregistrez-le en UTF-8\n");
+  }
+  EXPECT_EQ(runTool({"verifier", "objet", "-"}, "phrase : il \xC0\xAF\n# \xC0\xAF\nphrase : \xFF\n").err,
+            "(entrée):1: le texte n'est pas écrit en UTF-8 (l'octet \\xc0) ; 2 autres lignes aussi : enregistrez-le en "
+            "UTF-8\n");
+  EXPECT_EQ(runTool({"verifier", "objet", "-"}, std::string("phrase : il dort\0", 17)).err,
+            "(entrée): ce n'est pas un texte : il contient des octets nuls (un fichier d'exercice se montre avec "
+            "« exo-fichiers montrer »)\n");
+  // Well-formed characters of every length still read.
+  EXPECT_EQ(runTool({"verifier", "objet", "-"}, "phrase : \xC3\xA9t\xC3\xA9 \xE2\x94\x80 \xCF\x80\n").status, 0);
 }
 
 // ----- Faults of a teacher's text ----------------------------------------------------------
@@ -347,10 +388,10 @@ TEST(ToolFiles, AFileOfTheWrongSizeOrProgramIsRefused) {
   const std::string pronom1 = defaultFile(ProgramKind::Pronom, 0).string();
   const std::string sujet2 = defaultFile(ProgramKind::Sujet, 1).string();
   const Case cases[] = {
-      {{"montrer", "phrase", objet1}, "676 octets ; un fichier d'exercice de exo-phrase en a 540 (c'est la taille d'un "
-                                      "fichier d'exercice de exo-objet)"},
-      {{"montrer", "sujet", pronom1}, "ressemble à un fichier de exo-pronom : « exo-fichiers montrer pronom"},
-      {{"montrer", "pronom", sujet2}, "ressemble à un fichier de exo-sujet"},
+      {{"montrer", "phrase", objet1}, "676 octets ; un fichier d'exercice d'exo-phrase en a 540 (c'est la taille d'un "
+                                      "fichier d'exercice d'exo-objet)"},
+      {{"montrer", "pronom", objet1}, "676 octets ; un fichier d'exercice d'exo-pronom en a 516 (c'est la taille d'un "
+                                      "fichier d'exercice d'exo-objet)"},
       {{"resultats", objet1}, "676 octets ; un fichier de résultats en a 272"},
       {{"travail", objet1}, "un fichier de travail en a 2000"},
       {{"montrer", "objet", (folder.path / "ABSENT.EXO").string()}, "fichier introuvable"},
@@ -384,6 +425,273 @@ TEST(ToolFiles, KeysThatTheProgramsCannotUseAreShownAndRefused) {
   EXPECT_NE(run.out.find("phrase 3 :"), std::string::npos);  // the rest is shown
 }
 
+TEST(ToolFiles, AFileOfTheOtherProgramShowsNothingAndSaysWhoseItIs) {
+  // Read as the other program, a file of exo-pronom or exo-sujet has keys out
+  // of range (a subject framed at its start reads as the pronoun 0): only the
+  // one message, and nothing on the output, even beside a good file.
+  const std::string pronom1 = defaultFile(ProgramKind::Pronom, 0).string();
+  const std::string sujet2 = defaultFile(ProgramKind::Sujet, 1).string();
+  const ToolRun asSujet = runTool({"montrer", "sujet", pronom1});
+  EXPECT_EQ(asSujet.status, 1);
+  EXPECT_EQ(asSujet.out, "");
+  EXPECT_EQ(asSujet.err, pronom1 + " : ce fichier ressemble à un fichier d'exo-pronom : « exo-fichiers montrer pronom " +
+                             pronom1 + " »\n");
+  const ToolRun asPronom = runTool({"montrer", "pronom", pronom1, sujet2});
+  EXPECT_EQ(asPronom.status, 1);
+  EXPECT_EQ(asPronom.out, "");
+  EXPECT_EQ(asPronom.err, sujet2 + " : ce fichier ressemble à un fichier d'exo-sujet : « exo-fichiers montrer sujet " +
+                              sujet2 + " »\n");
+
+  // A file that reads without a fault both ways is shown as the program
+  // named; when only the other reading has every pronoun or frame at its
+  // subject's own place, a note says so first.
+  ClassFolder folder;
+  const fs::path file = folder.path / "TU.EXO";
+  ASSERT_EQ(runTool({"ecrire", "pronom", "-", file.string()},
+                    "phrase : a b c d\n  sujet : c\n    pronom : tu\n    place : au début\n")
+                .status,
+            0);
+  const ToolRun odd = runTool({"montrer", "pronom", file.string()});
+  EXPECT_EQ(odd.status, 0);
+  EXPECT_EQ(odd.err, file.string() + " : attention : ce fichier pourrait être un fichier d'exo-sujet (« exo-fichiers "
+                                     "montrer sujet " + file.string() + " »)\n");
+  EXPECT_NE(odd.out.find("  sujet : c\n    pronom : tu\n    place : au début\n    # → Tu a b d .\n"), std::string::npos)
+      << odd.out;
+  const ToolRun framed = runTool({"montrer", "sujet", file.string()});
+  EXPECT_EQ(framed.status, 0);
+  EXPECT_EQ(framed.err, "");
+}
+
+TEST(ToolFiles, OnlyRegularFilesAreReadAndNeverPastABound) {
+  ClassFolder folder;
+  const fs::path pipe = folder.path / "tube";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path big = folder.path / "gros.txt";
+  std::ofstream(big) << std::string(tool::kMaxInputSize + 1, 'a');
+  const fs::path link = folder.path / "LIEN.EXO";
+  fs::create_symlink(defaultFile(ProgramKind::Objet, 0), link);
+  const std::string tooBig = " : plus de 1 Mo : aucun texte d'exercices ni fichier des programmes n'est si grand\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A device or a named pipe is not read at all: nothing grows, nothing waits.
+      {{"verifier", "objet", "/dev/zero"}, "/dev/zero : c'est un périphérique, pas un fichier\n"},
+      {{"montrer", "objet", "/dev/zero"}, "/dev/zero : c'est un périphérique, pas un fichier\n"},
+      {{"verifier", "objet", pipe.string()}, pipe.string() + " : c'est un tube nommé, pas un fichier\n"},
+      {{"montrer", "objet", pipe.string()}, pipe.string() + " : c'est un tube nommé, pas un fichier\n"},
+      {{"resultats", pipe.string()}, pipe.string() + " : c'est un tube nommé, pas un fichier\n"},
+      {{"travail", "/dev/zero"}, "/dev/zero : c'est un périphérique, pas un fichier\n"},
+      {{"ecrire", "objet", pipe.string(), (folder.path / "A.EXO").string()},
+       pipe.string() + " : c'est un tube nommé, pas un fichier\n"},
+      {{"verifier", "objet", big.string()}, big.string() + tooBig},
+      {{"montrer", "objet", big.string()}, big.string() + tooBig},
+      {{"verifier", "objet", folder.path.string()}, folder.path.string() + " : c'est un dossier, pas un fichier\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const ToolRun run = runTool(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(folder.path / "A.EXO"));
+  // The standard input, read to its end, stops at the same bound.
+  const ToolRun input = runTool({"verifier", "objet", "-"}, std::string(tool::kMaxInputSize + 1, 'a'));
+  EXPECT_EQ(input.status, 1);
+  EXPECT_EQ(input.err, "(entrée)" + tooBig);
+  // A symbolic link leads to its file.
+  EXPECT_EQ(runTool({"montrer", "objet", link.string()}).status, 0);
+}
+
+TEST(ToolMessages, ControlCharactersOfTheInputsReachTheTerminalEscaped) {
+  ClassFolder folder;
+  // A line of a text: an escape sequence, a C1 control (U+009B, the one-byte
+  // CSI) and a tab.
+  const ToolRun text = runTool({"verifier", "pronom", "-"},
+                               "phrase : il dort\n  sujet : le \x1b[2Jchat\n  \xC2\x9Bsujet\t: il\n");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err,
+            "(entrée):2: « le \\x1b[2Jchat » n'est pas dans la phrase « il dort »\n"
+            "(entrée):3: mot-clé inconnu « \\xc2\\x9bsujet » pour exo-pronom (attendus : phrase, sujet, pronom, place)\n");
+  // A file's name.
+  const std::string absent = (folder.path / "A\x1b]0;titre\x07.EXO").string();
+  const std::string shown = (folder.path / "A\\x1b]0;titre\\x07.EXO").string();
+  EXPECT_EQ(runTool({"montrer", "objet", absent}).err, shown + " : fichier introuvable\n");
+  // A sentence of an exercise file, on the output and in the messages.
+  std::vector<uint8_t> bytes = fileBytes(defaultFile(ProgramKind::Objet, 0));
+  uint8_t* second = bytes.data() + objet::kLayout.recordSize;
+  objet::kLayout.clearAnswerKey(second);
+  setFieldText(second, kTextSize, "il \x1b[2Jdort");
+  const fs::path file = folder.path / "CTRL.EXO";
+  writeBytes(file, bytes);
+  const ToolRun shownFile = runTool({"montrer", "objet", file.string()});
+  EXPECT_EQ(shownFile.status, 1);
+  EXPECT_NE(shownFile.out.find("phrase 2 : il \\x1b[2Jdort\n"), std::string::npos) << shownFile.out;
+  EXPECT_NE(shownFile.err.find(file.string() + " : phrase 2 : la phrase contient un caractère de contrôle (code 27)\n"),
+            std::string::npos)
+      << shownFile.err;
+  // A first name of a results file.
+  std::vector<uint8_t> results(kResultsFileSize, 0);
+  ResultsTable table;
+  setFieldText(table.rows[0].firstName, kFirstNameSize, "Z\x1b[5mo\x7f");
+  table.rows[0].slotExercise[0] = 0;
+  std::memcpy(results.data(), table.rows.data(), sizeof table.rows);
+  const fs::path res = folder.path / "Z.res";
+  writeBytes(res, results);
+  EXPECT_NE(runTool({"resultats", res.string()}).out.find("Z\\x1b[5mo⌂"), std::string::npos);
+  EXPECT_EQ(runTool({"resultats", res.string(), "--csv"}).out, "prénom;exercice;fini;erreurs\nZ\\x1b[5mo⌂;1;non;0\n");
+  for (const ToolRun& run : {text, shownFile}) {
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  }
+}
+
+// ----- Writing ------------------------------------------------------------------------------
+
+fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
+
+TEST(ToolWriting, EcrireWritesEveryFileOrNone) {
+  ClassFolder folder;
+  const fs::path source = folder.path / "deux.txt";
+  std::ofstream(source) << "exercice 1\nphrase : il dort\nexercice 2\nphrase : elle lit\n";
+  const fs::path un = folder.path / "UN.EXO", deux = folder.path / "DEUX.EXO";
+  writeBytes(un, {'a', 'b', 'c'});
+  fs::create_directory(deux);
+  const std::vector<uint8_t> abc = {'a', 'b', 'c'};
+  struct Case {
+    fs::path first, second;
+    std::string err;
+  };
+  const Case cases[] = {
+      {un, deux, deux.string() + " : c'est un dossier : il n'est pas remplacé par un fichier\n"},
+      {un, un, un.string() + " et " + un.string() + " : c'est le même fichier, nommé deux fois : il faut un fichier par "
+                                                    "exercice\n"},
+      {un, folder.path / "." / "UN.EXO",
+       un.string() + " et " + (folder.path / "." / "UN.EXO").string() +
+           " : c'est le même fichier, nommé deux fois : il faut un fichier par exercice\n"},
+      {un, folder.path / "un.exo",
+       un.string() + " et " + (folder.path / "un.exo").string() +
+           " : les programmes ne distinguent pas les majuscules des minuscules d'un nom : ce serait pour eux le même "
+           "fichier\n"},
+      {un, folder.path / "absent" / "TROIS.EXO",
+       (folder.path / "absent" / "TROIS.EXO").string() + " : écriture impossible (le dossier " +
+           (folder.path / "absent").string() + " n'existe pas)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second.string());
+    const ToolRun run = runTool({"ecrire", "objet", source.string(), c.first.string(), c.second.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err + "Rien n'a été écrit.\n");
+    EXPECT_EQ(fileBytes(un), abc);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 3);  // no temporary left
+  }
+
+  // A read-only file is refused, as the programs refuse it, and stays
+  // read-only; one that may be written keeps its permissions.
+  std::ofstream(source) << "phrase : il dort\n";
+  fs::permissions(un, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+  const ToolRun readOnly = runTool({"ecrire", "objet", source.string(), un.string()});
+  EXPECT_EQ(readOnly.status, 1);
+  EXPECT_EQ(readOnly.err, un.string() + " : fichier en lecture seule : il n'est pas remplacé (les programmes ne "
+                                        "l'écrivent pas non plus)\nRien n'a été écrit.\n");
+  EXPECT_EQ(fileBytes(un), abc);
+  EXPECT_EQ(permissionsOf(un), fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(un, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_EQ(runTool({"ecrire", "objet", source.string(), un.string()}).status, 0);
+  EXPECT_EQ(fileBytes(un).size(), 676u);
+  EXPECT_EQ(permissionsOf(un), fs::perms::owner_read | fs::perms::owner_write);
+  // A symbolic link stands for its file, which is written; the link stays.
+  const fs::path link = folder.path / "LIEN.EXO";
+  fs::create_symlink("UN.EXO", link);
+  std::ofstream(source) << "phrase : elle lit\n";
+  ASSERT_EQ(runTool({"ecrire", "objet", source.string(), link.string()}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fieldText(fileBytes(un).data(), kTextSize), "elle lit");
+  // The link and its file, named together, are one file.
+  std::ofstream(source) << "exercice 1\nphrase : il dort\nexercice 2\nphrase : elle lit\n";
+  const ToolRun both = runTool({"ecrire", "objet", source.string(), link.string(), un.string()});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.err.find("c'est le même fichier, nommé deux fois"), std::string::npos) << both.err;
+}
+
+TEST(ToolWriting, AWriteThatFailsLeavesNoTemporaryFile) {
+  // Under a limit on the size of files smaller than an exercise file, as
+  // exo-fichiers runs (SIGXFSZ ignored): the failure is told, the target
+  // stays as it was and the temporary file is gone.
+  ClassFolder folder;
+  const fs::path source = folder.path / "deux.txt";
+  std::ofstream(source) << "exercice 1\nphrase : il dort\nexercice 2\nphrase : elle lit\n";
+  const fs::path un = folder.path / "UN.EXO";
+  writeBytes(un, {'a', 'b', 'c'});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{600, 600};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::ostringstream out, err;
+    std::istringstream in;
+    const int status = tool::runTool({"ecrire", "objet", source.string(), un.string(), (folder.path / "DEUX.EXO").string()},
+                                     out, err, in);
+    const bool said = err.str() == un.string() + " : écriture impossible (la taille des fichiers est limitée)\nRien n'a été écrit.\n";
+    ::_exit(status == 1 && said ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(fileBytes(un), std::vector<uint8_t>({'a', 'b', 'c'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+}
+
+TEST(ToolWriting, TheOtherWritingCommandsRefuseAReadOnlyFileAndCompleterNeverReplacesOne) {
+  ClassFolder folder;
+  // defauts: one read-only default file, and none is written.
+  const fs::path defaults = folder.path / "defauts";
+  fs::create_directory(defaults);
+  writeBytes(defaults / "ZABCOB3.EXO", {'v', 'i', 'e', 'u', 'x'});
+  fs::permissions(defaults / "ZABCOB3.EXO", fs::perms::owner_read, fs::perm_options::replace);
+  const ToolRun build = runTool({"defauts", "objet", (kSources / "objet.txt").string(), defaults.string()});
+  EXPECT_EQ(build.status, 1);
+  EXPECT_EQ(build.err, (defaults / "ZABCOB3.EXO").string() + " : fichier en lecture seule : il n'est pas remplacé (les "
+                                                             "programmes ne l'écrivent pas non plus)\nRien n'a été écrit.\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(defaults), fs::directory_iterator()), 1);
+
+  // bilan --html: a read-only page stays as it is, and nothing is reported.
+  const fs::path classe = folder.path / "classe";
+  fs::create_directories(classe / "objet");
+  const fs::path page = folder.path / "bilan.html";
+  writeBytes(page, {'<', 'p', '>'});
+  fs::permissions(page, fs::perms::owner_read, fs::perm_options::replace);
+  const ToolRun bilan = runTool({"bilan", classe.string(), "--html", page.string()});
+  EXPECT_EQ(bilan.status, 1);
+  EXPECT_EQ(bilan.out, "");
+  EXPECT_EQ(bilan.err, page.string() + " : fichier en lecture seule : il n'est pas remplacé (les programmes ne "
+                                       "l'écrivent pas non plus)\n");
+  EXPECT_EQ(fileBytes(page), std::vector<uint8_t>({'<', 'p', '>'}));
+
+  // completer writes only new files: a name taken, even by a link that leads
+  // nowhere, is never replaced.
+  const fs::path taken = classe / "ZABCOB1.EXO", dangling = classe / "ZABCOB2.EXO";
+  writeBytes(taken, {'m', 'i', 'e', 'n'});
+  fs::create_symlink("nulle-part", dangling);
+  std::string why;
+  EXPECT_EQ(tool::writeNewFile({taken, {'x'}}, why), tool::NewFile::Exists);
+  EXPECT_EQ(tool::writeNewFile({dangling, {'x'}}, why), tool::NewFile::Exists);
+  EXPECT_EQ(fileBytes(taken), std::vector<uint8_t>({'m', 'i', 'e', 'n'}));
+  EXPECT_EQ(fs::read_symlink(dangling), "nulle-part");
+  EXPECT_EQ(tool::writeNewFile({classe / "NEUF.EXO", {'x'}, 0640}, why), tool::NewFile::Written);
+  EXPECT_EQ(permissionsOf(classe / "NEUF.EXO"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const ToolRun seeded = runTool({"completer", kDefaults.string(), classe.string()});
+  EXPECT_EQ(seeded.status, 0);
+  EXPECT_EQ(seeded.out.find("ZABCOB1.EXO"), std::string::npos);
+  EXPECT_EQ(seeded.out.find("ZABCOB2.EXO"), std::string::npos);
+  EXPECT_EQ(fileBytes(taken), std::vector<uint8_t>({'m', 'i', 'e', 'n'}));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(fileBytes(classe / "ZABCOB3.EXO"), fileBytes(defaultFile(ProgramKind::Objet, 2)));
+}
+
 TEST(ToolCommandLine, HelpUsageAndUnknownNames) {
   const ToolRun help = runTool({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -396,6 +704,55 @@ TEST(ToolCommandLine, HelpUsageAndUnknownNames) {
   EXPECT_EQ(runTool({"resultats", "A.res", "--tableur"}).status, 2);
   // Accented command names and every program's names are accepted.
   EXPECT_EQ(runTool({"vérifier", "exo-pronom2", "-"}, "phrase : il dort\n").status, 0);
+}
+
+TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string program = "PROGRAMME (le programme : objet, phrase, pronom ou sujet)";
+  const std::string text = "TEXTE (le fichier du texte, ou « - » pour l'entrée standard)";
+  const Case cases[] = {
+      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, travail ou "
+           "completer ; « exo-fichiers --help » montre l'utilisation\n"},
+      {{"montrer"}, "exo-fichiers montrer : il manque " + program +
+                        "\nutilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
+      {{"montrer", "objet"}, "exo-fichiers montrer : il manque FICHIER.EXO (un fichier d'exercice au moins)\n"
+                             "utilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
+      {{"montrer", "ZABCOB1.EXO"},
+       "exo-fichiers montrer : programme inconnu « ZABCOB1.EXO » : le premier argument est le programme : objet, "
+       "phrase, pronom ou sujet\nutilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
+      {{"verifier", "objet"},
+       "exo-fichiers verifier : il manque " + text + "\nutilisation : exo-fichiers verifier PROGRAMME TEXTE\n"},
+      {{"verifier", "objet", "a.txt", "b.txt"},
+       "exo-fichiers verifier : « b.txt » est de trop\nutilisation : exo-fichiers verifier PROGRAMME TEXTE\n"},
+      {{"ecrire", "sujet", "-"},
+       "exo-fichiers ecrire : il manque FICHIER.EXO (un fichier à écrire par exercice du texte)\n"
+       "utilisation : exo-fichiers ecrire PROGRAMME TEXTE FICHIER.EXO...\n"},
+      {{"defauts", "phrase", "phrase.txt"},
+       "exo-fichiers defauts : il manque DOSSIER (le dossier où écrire les quatre fichiers par défaut)\n"
+       "utilisation : exo-fichiers defauts PROGRAMME TEXTE DOSSIER\n"},
+      {{"resultats"}, "exo-fichiers resultats : il manque FICHIER.res (le fichier de résultats)\n"
+                      "utilisation : exo-fichiers resultats FICHIER.res [--csv]\n"},
+      {{"resultats", "A.res", "--tableur"}, "exo-fichiers resultats : option inconnue « --tableur » : --csv\n"
+                                            "utilisation : exo-fichiers resultats FICHIER.res [--csv]\n"},
+      {{"bilan", "--csv"}, "exo-fichiers bilan : il manque DOSSIER (le dossier de la classe)\n"
+                           "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"},
+      {{"bilan", "classe", "--html"}, "exo-fichiers bilan : il manque FICHIER après --html (la page à écrire)\n"
+                                      "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"},
+      {{"travail"}, "exo-fichiers travail : il manque FICHIER.trv (le fichier de travail d'un élève)\n"
+                    "utilisation : exo-fichiers travail FICHIER.trv\n"},
+      {{"completer", "defauts"}, "exo-fichiers completer : il manque CLASSE (le dossier de la classe)\n"
+                                 "utilisation : exo-fichiers completer DEFAUTS CLASSE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+    const ToolRun run = runTool(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 // ----- Results and work files ---------------------------------------------------------------

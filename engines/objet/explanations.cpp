@@ -3,15 +3,15 @@
 #include "engines/objet/explanations.h"
 
 #include "core/cp437.h"
-#include "engines/objet/explanation_pages.h"
+#include "engines/common/explanation_pages.h"
 
 namespace exo::objet {
 
 namespace {
 
-using enum ExplanationAttr;
+using enum common::ExplanationAttr;
 
-constexpr ExplanationItem kItems[53] = {
+constexpr common::ExplanationItem kItems[53] = {
     {},
     // Page 1
     {2, 2, Plain, "┌──────────────────────────────────────────┐"_cp},
@@ -70,14 +70,14 @@ constexpr ExplanationItem kItems[53] = {
     {16, 7, Box, "└────┘  └────┘  └─────┘  └────┘  └────┘ "_cp},
 };
 
-constexpr ExplanationPage kPages[3] = {
-    {16, 7, 48, 11, itemRange(kItems, 1, 9)},
-    {8, 1, 63, 23, itemRange(kItems, 10, 32)},
-    {11, 3, 56, 18, itemRange(kItems, 33, 52)},
+constexpr common::ExplanationPage kPages[3] = {
+    {16, 7, 48, 11, common::itemRange(kItems, 1, 9)},
+    {8, 1, 63, 23, common::itemRange(kItems, 10, 32)},
+    {11, 3, 56, 18, common::itemRange(kItems, 33, 52)},
 };
 
 }  // namespace
 
-int showExplanations(Program& program) { return showExplanationPages(program, kPages); }
+int showExplanations(Program& program) { return common::showExplanationPages(program, kPages); }
 
 }  // namespace exo::objet

@@ -8,14 +8,14 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
-#include "engines/objet/answer_keys.h"
-#include "engines/objet/exercise_engine.h"
+#include "engines/common/answer_keys.h"
+#include "engines/common/exercise_engine.h"
+#include "engines/common/gapcursor.h"
+#include "engines/common/worked.h"
 #include "engines/objet/explanations.h"
-#include "engines/objet/gapcursor.h"
+#include "engines/objet/pronoun.h"
 #include "engines/objet/records.h"
 #include "engines/objet/screens.h"
-#include "engines/objet/sentence.h"
-#include "engines/objet/worked.h"
 
 namespace exo::objet {
 
@@ -24,14 +24,14 @@ namespace {
 enum Message { kNoGroup = 1, kWrongPronoun, kMisplaced, kOneComplement, kAnotherComplement, kRight, kAlreadySaid,
                kWrongKind = 9 };
 
-constexpr WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-complément."_cp,
-                                       "0 : Il n'y a pas de groupe-complément."_cp};
+constexpr common::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-complément."_cp,
+                                               "0 : Il n'y a pas de groupe-complément."_cp};
 
-const EngineProfile& profile() {
-  static const EngineProfile kProfile{
+const common::EngineProfile& profile() {
+  static const common::EngineProfile kProfile{
       .programName = "exo-objet",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences = {},
       .steps = {.verdictKeyEndsAction = true, .grammaireReturnsKey = true},
       .texts = texts(),
@@ -42,15 +42,15 @@ const EngineProfile& profile() {
   return kProfile;
 }
 
-class ObjetEngine : public ExerciseEngine {
+class ObjetEngine : public common::ExerciseEngine {
  public:
-  explicit ObjetEngine(Program& program) : ExerciseEngine(program, profile()) {}
+  explicit ObjetEngine(Program& program) : common::ExerciseEngine(program, profile()) {}
 
   const ActionBox& actionBox(int box, int variant) const override { return objet::actionBox(box, variant); }
 
   // The kind's verdict is forgotten only by a new run, not at state 0.
   void beginRun(DriverRun& run) override {
-    ExerciseEngine::beginRun(run);
+    common::ExerciseEngine::beginRun(run);
     kindMatch_ = 0;
   }
   void step(DriverRun& run) override;
@@ -60,9 +60,9 @@ class ObjetEngine : public ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return keyToRecord(current().answers, program_.state().complementsDone); }
+  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
   std::optional<Correction> correctionOf(int complement) {
-    return exo::correctionOf(program_.data.currentRecord(), complement);
+    return objet::correctionOf(program_.data.currentRecord(), complement);
   }
 
   void stepChooseKind(DriverRun& run);
@@ -184,7 +184,7 @@ int ObjetEngine::reponseItem(DriverRun& run) {
 
 int ObjetEngine::choosePronounGap(DriverRun& run) {
   int gap = 0;
-  const int code = chooseGap(program_, run.displayForm, gap);
+  const int code = common::chooseGap(program_, run.displayForm, gap);
   const Selection& group = run.selection;
   if (gap > group.start && gap < group.end) gap = group.start;
   program_.driver.chosenGap = static_cast<uint8_t>(gap);
@@ -194,24 +194,24 @@ int ObjetEngine::choosePronounGap(DriverRun& run) {
   const std::string result = pronominalise(run.displayForm, group, program_.driver.chosenKind,
                                            program_.driver.chosenPronoun, gap, correctionOf(complement));
   program_.screen.hideCursor();
-  if (code != key::kAbort) showSentence(program_, result);
+  if (code != key::kAbort) common::showSentence(program_, result);
   return code;
 }
 
 // ----- Checks -------------------------------------------------------------------
 
-int ObjetEngine::checkGroup(const Selection& selection) { return matchGroup(current().answers, selection); }
+int ObjetEngine::checkGroup(const Selection& selection) { return common::matchGroup(current().answers, selection); }
 
 int ObjetEngine::checkKind(int match, int kind) {
-  return matchKey(current().answers, match, &AnswerKey::complementKind, kind);
+  return common::matchKey(current().answers, match, &AnswerKey::complementKind, kind);
 }
 
 int ObjetEngine::checkPronoun(int match, int position) {
-  return matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
+  return common::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
 }
 
 int ObjetEngine::checkPronounGap(int match, int gap) {
-  return matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
+  return common::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -226,17 +226,17 @@ int ObjetEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void ObjetEngine::recordGroup(const Selection& selection) { recordGroupInto(recordedKey(), selection); }
+void ObjetEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
 
 int ObjetEngine::confirmRecording(DriverRun& run) {
   showTeacherPrompt(program_, "Y a-t-il un mot à corriger ? (O/N)"_cp);
   if (askYesNo(program_, 58, 4) == 0) return 0;
   const std::string sentence = program_.data.displayForm(program_.state().currentExercise,
                                                          program_.state().currentSentence);
-  showSentence(program_, sentence);
+  common::showSentence(program_, sentence);
   showTeacherPrompt(program_, "Placez le curseur devant le mot."_cp);
   int gap = 0;
-  chooseCorrectionGap(program_, sentence, gap);
+  common::chooseCorrectionGap(program_, sentence, gap);
   std::string word;
   askWord(program_, word);
   const int complement = program_.state().complementsDone + 1;
@@ -244,9 +244,9 @@ int ObjetEngine::confirmRecording(DriverRun& run) {
     key->correctionGap = static_cast<uint8_t>(gap);
     setFieldText(key->correctedWord, sizeof key->correctedWord, word);
   }
-  showSentence(program_, pronominalise(sentence, run.selection, program_.driver.chosenKind,
-                                       program_.driver.chosenPronoun, program_.driver.chosenGap,
-                                       correctionOf(complement)));
+  common::showSentence(program_, pronominalise(sentence, run.selection, program_.driver.chosenKind,
+                                               program_.driver.chosenPronoun, program_.driver.chosenGap,
+                                               correctionOf(complement)));
   return 1;
 }
 
@@ -255,11 +255,11 @@ int ObjetEngine::confirmRecording(DriverRun& run) {
 int ObjetEngine::showWorkedAnswer(const std::string& displayForm) {
   const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    showExpectedAnswer(program_, displayForm,
-                       pronominalise(displayForm, Selection{key.groupStart, key.groupEnd}, key.complementKind,
-                                     key.pronounChoice, key.pronounGap, correctionOf(k)));
+    const std::string answer = pronominalise(displayForm, Selection{key.groupStart, key.groupEnd},
+                                             key.complementKind, key.pronounChoice, key.pronounGap, correctionOf(k));
+    return common::showExpectedAnswer(program_, displayForm, answer);
   };
-  return showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
+  return common::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }
 
 }  // namespace

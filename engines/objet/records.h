@@ -2,8 +2,10 @@
 // complement, as the teacher recorded it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/data.h"
 
@@ -43,5 +45,9 @@ inline void clearAnswerKey(uint8_t* bytes) {
 }
 
 inline constexpr RecordLayout kLayout{169, 24, &clearAnswerKey, 24};
+
+// The four default exercise files that the program loads at start-up.
+inline constexpr std::array<std::string_view, 4> kDefaultExerciseNames{
+    "ZABCOB1.EXO", "ZABCOB2.EXO", "ZABCOB3.EXO", "ZABCOB4.EXO"};
 
 }  // namespace exo::objet

@@ -3,15 +3,15 @@
 #include "engines/phrase/explanations.h"
 
 #include "core/cp437.h"
-#include "engines/objet/explanation_pages.h"
+#include "engines/common/explanation_pages.h"
 
 namespace exo::phrase {
 
 namespace {
 
-using objet::ExplanationItem;
-using objet::ExplanationPage;
-using enum objet::ExplanationAttr;
+using common::ExplanationItem;
+using common::ExplanationPage;
+using enum common::ExplanationAttr;
 
 constexpr ExplanationItem kItems[41] = {
     {},
@@ -61,13 +61,13 @@ constexpr ExplanationItem kItems[41] = {
 };
 
 constexpr ExplanationPage kPages[3] = {
-    {16, 3, 46, 17, objet::itemRange(kItems, 1, 15)},
-    {16, 2, 48, 21, objet::itemRange(kItems, 16, 35)},
-    {22, 8, 36, 10, objet::itemRange(kItems, 36, 40)},
+    {16, 3, 46, 17, common::itemRange(kItems, 1, 15)},
+    {16, 2, 48, 21, common::itemRange(kItems, 16, 35)},
+    {22, 8, 36, 10, common::itemRange(kItems, 36, 40)},
 };
 
 }  // namespace
 
-int showExplanations(Program& program) { return objet::showExplanationPages(program, kPages); }
+int showExplanations(Program& program) { return common::showExplanationPages(program, kPages); }
 
 }  // namespace exo::phrase

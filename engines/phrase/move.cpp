@@ -1,6 +1,6 @@
 #include "engines/phrase/move.h"
 
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
 namespace exo::phrase {
 
@@ -17,9 +17,9 @@ void commaAtEnd(std::string& before) {
 }  // namespace
 
 std::string moveComplement(std::string_view t, std::string_view complement, Selection group, int p) {
-  const GapTable gaps = findGaps(t);
+  const common::GapTable gaps = common::findGaps(t);
   if (!gaps.has(p)) return std::string(t);
-  SplitSentence split = splitAroundGap(t, gaps, group, p);
+  common::SplitSentence split = common::splitAroundGap(t, gaps, group, p);
   std::string& before = split.before;
   const std::string& after = split.after;
   std::string moved(complement);

@@ -9,11 +9,11 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
-#include "engines/objet/answer_keys.h"
-#include "engines/objet/exercise_engine.h"
-#include "engines/objet/gapcursor.h"
-#include "engines/objet/sentence.h"
-#include "engines/objet/worked.h"
+#include "engines/common/answer_keys.h"
+#include "engines/common/exercise_engine.h"
+#include "engines/common/gapcursor.h"
+#include "engines/common/sentence.h"
+#include "engines/common/worked.h"
 #include "engines/phrase/explanations.h"
 #include "engines/phrase/move.h"
 #include "engines/phrase/records.h"
@@ -31,14 +31,14 @@ constexpr int kMovesRefused = 5;
 // Moves of one attempt: the first and at most three more.
 constexpr int kLastMove = 3;
 
-constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de complément de phrase."_cp,
-                                              "0 : Il n'y a pas de complément de phrase."_cp};
+constexpr common::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de complément de phrase."_cp,
+                                               "0 : Il n'y a pas de complément de phrase."_cp};
 
-const objet::EngineProfile& profile() {
-  static const objet::EngineProfile kProfile{
+const common::EngineProfile& profile() {
+  static const common::EngineProfile kProfile{
       .programName = "exo-phrase",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences =
           {
               .ctrlBAborts = true,
@@ -56,7 +56,7 @@ const objet::EngineProfile& profile() {
   return kProfile;
 }
 
-class PhraseEngine : public objet::ExerciseEngine {
+class PhraseEngine : public common::ExerciseEngine {
  public:
   explicit PhraseEngine(Program& program) : ExerciseEngine(program, profile()) {}
 
@@ -69,7 +69,7 @@ class PhraseEngine : public objet::ExerciseEngine {
   // The counters panel comes back on every new sentence.
   void startSentence(DriverRun&) override {
     moveCount_ = 0;
-    program_.state().panelMode = 1;
+    program_.state().panelMode = PanelMode::kCounters;
   }
   void step(DriverRun& run) override;
   int showExplanations() override { return phrase::showExplanations(program_); }
@@ -78,7 +78,7 @@ class PhraseEngine : public objet::ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
+  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
 
   void stepMove(DriverRun& run);
   int boxItem(DriverRun& run, int position, int box) override;
@@ -103,7 +103,7 @@ class PhraseEngine : public objet::ExerciseEngine {
   // Taken when the complement is coloured: its words, and the gaps' places
   // on the screen so that it can be framed again before a further move.
   std::string groupText_;
-  objet::GapPlaces groupGaps_;
+  common::GapPlaces groupGaps_;
 };
 
 // ----- Steps -----------------------------------------------------------------
@@ -125,8 +125,8 @@ void PhraseEngine::step(DriverRun& run) {
 
 // The group's words and the places of its gaps, to move it and frame it again.
 void PhraseEngine::keepGroup(const DriverRun& run) {
-  groupGaps_ = objet::placeGaps(program_, run.displayForm);
-  groupText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
+  groupGaps_ = common::placeGaps(program_, run.displayForm);
+  groupText_ = common::groupText(run.displayForm, common::findGaps(run.displayForm), run.selection);
 }
 
 // A move: the action box stays as it is.
@@ -192,7 +192,7 @@ int PhraseEngine::chooseMoveGap(DriverRun& run) {
   int code = 0;
   bool accepted = false;
   for (int attempt = 0; attempt < kMoveTries && !accepted; ++attempt) {
-    code = objet::chooseGap(program_, run.displayForm, gap);
+    code = common::chooseGap(program_, run.displayForm, gap);
     // Any gap from the complement's start to its end would leave it where it
     // is; the message stays while the cursor moves again.
     accepted = gap < group.start || gap > group.end;
@@ -205,7 +205,7 @@ int PhraseEngine::chooseMoveGap(DriverRun& run) {
   program_.driver.chosenGap = static_cast<uint8_t>(gap);
   const std::string moved = moveComplement(run.displayForm, groupText_, group, gap);
   program_.screen.hideCursor();
-  if (code != key::kAbort) objet::showSentence(program_, moved);
+  if (code != key::kAbort) common::showSentence(program_, moved);
   return code;
 }
 
@@ -213,8 +213,8 @@ int PhraseEngine::chooseMoveGap(DriverRun& run) {
 // coloured, and one more move.
 void PhraseEngine::moveAgain(DriverRun& run) {
   program_.state().DriverState = 4;
-  objet::showSentence(program_, run.displayForm);
-  objet::frameGroup(program_, run.displayForm, run.selection, groupGaps_);
+  common::showSentence(program_, run.displayForm);
+  common::frameGroup(program_, run.displayForm, run.selection, groupGaps_);
   ++moveCount_;
 }
 
@@ -222,13 +222,13 @@ void PhraseEngine::moveAgain(DriverRun& run) {
 // is recorded or judged.
 void PhraseEngine::deleteComplement(DriverRun& run) {
   groupText_.clear();
-  objet::showSentence(program_, moveComplement(run.displayForm, groupText_, run.selection, program_.driver.chosenGap));
+  common::showSentence(program_, moveComplement(run.displayForm, groupText_, run.selection, program_.driver.chosenGap));
   program_.state().DriverState = 7;
 }
 
 // ----- Checks -----------------------------------------------------------------
 
-int PhraseEngine::checkGroup(const Selection& selection) { return objet::matchGroup(current().answers, selection); }
+int PhraseEngine::checkGroup(const Selection& selection) { return common::matchGroup(current().answers, selection); }
 
 // The places are those up to the first empty entry.
 int PhraseEngine::checkMoveGap(int match, int gap) {
@@ -258,7 +258,7 @@ int PhraseEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void PhraseEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
+void PhraseEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
 
 void PhraseEngine::recordMoveGap(int move, int gap) {
   AnswerKey* key = recordedKey();
@@ -269,17 +269,19 @@ void PhraseEngine::recordMoveGap(int move, int gap) {
 
 // The sentence, then the complement moved to each recorded place, one key each.
 int PhraseEngine::showWorkedAnswer(const std::string& displayForm) {
-  const GapTable gaps = findGaps(displayForm);
+  const common::GapTable gaps = common::findGaps(displayForm);
   const auto moved = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
-    const std::string text = groupText(displayForm, gaps, group);
+    const std::string text = common::groupText(displayForm, gaps, group);
+    int lastKey = 0;
     for (const uint8_t place : key.movePlaces) {
-      if (place == kNoPlace) break;
-      objet::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
+      if (place == kNoPlace || lastKey == key::kAbort) break;
+      lastKey = common::showExpectedAnswer(program_, displayForm, moveComplement(displayForm, text, group, place));
     }
+    return lastKey;
   };
-  return objet::showWorkedComplements(program_, displayForm, moved, kWorkedClosing);
+  return common::showWorkedComplements(program_, displayForm, moved, kWorkedClosing);
 }
 
 }  // namespace

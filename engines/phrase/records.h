@@ -2,8 +2,10 @@
 // complement, with the places to which it may be moved.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/data.h"
 
@@ -41,5 +43,9 @@ inline void clearAnswerKey(uint8_t* bytes) {
 }
 
 inline constexpr RecordLayout kLayout{135, 7, &clearAnswerKey, 6};
+
+// The four default exercise files that the program loads at start-up.
+inline constexpr std::array<std::string_view, 4> kDefaultExerciseNames{
+    "ZABCOP1.EXO", "ZABCOP2.EXO", "ZABCOP3.EXO", "ZABCOP4.EXO"};
 
 }  // namespace exo::phrase

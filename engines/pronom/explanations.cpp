@@ -3,14 +3,14 @@
 #include "engines/pronom/explanations.h"
 
 #include "core/cp437.h"
-#include "engines/objet/explanation_pages.h"
+#include "engines/common/explanation_pages.h"
 
 namespace exo::pronom {
 
 namespace {
 
-using objet::ExplanationItem;
-using enum objet::ExplanationAttr;
+using common::ExplanationItem;
+using enum common::ExplanationAttr;
 
 constexpr ExplanationItem kItems[] = {
     {2, 8, Plain, "On peut remplacer le groupe-sujet par un PRONOM SUJET."_cp},
@@ -30,10 +30,10 @@ constexpr ExplanationItem kItems[] = {
     {13, 2, Box, "└────┘ └────┘ └────┘ └──────┘ └──────┘ └──────┘ └─────┘ └───────┘"_cp},
 };
 
-constexpr objet::ExplanationPage kPage{4, 5, 71, 15, kItems};
+constexpr common::ExplanationPage kPage{4, 5, 71, 15, kItems};
 
 }  // namespace
 
-void showExplanations(Program& program) { objet::showExplanationPage(program, kPage); }
+void showExplanations(Program& program) { common::showExplanationPage(program, kPage); }
 
 }  // namespace exo::pronom

@@ -7,10 +7,10 @@
 #include "core/driver.h"
 #include "core/keys.h"
 #include "core/program.h"
-#include "engines/objet/answer_keys.h"
-#include "engines/objet/exercise_engine.h"
-#include "engines/objet/gapcursor.h"
-#include "engines/objet/worked.h"
+#include "engines/common/answer_keys.h"
+#include "engines/common/exercise_engine.h"
+#include "engines/common/gapcursor.h"
+#include "engines/common/worked.h"
 #include "engines/pronom/explanations.h"
 #include "engines/pronom/records.h"
 #include "engines/pronom/screens.h"
@@ -25,14 +25,14 @@ enum Message { kNoSubject = 1, kWrongPronoun, kMisplaced, kOneSubject, kAnotherS
 // The items of box 2 after the three that every box has.
 enum KindItem { kPronominalisation = 4, kKindPhrase };
 
-constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
-                                              "0 : Il n'y a pas de groupe-sujet."_cp};
+constexpr common::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
+                                               "0 : Il n'y a pas de groupe-sujet."_cp};
 
-const objet::EngineProfile& profile() {
-  static const objet::EngineProfile kProfile{
+const common::EngineProfile& profile() {
+  static const common::EngineProfile kProfile{
       .programName = "exo-pronom",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABPRO1.EXO", "ZABPRO2.EXO", "ZABPRO3.EXO", "ZABPRO4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences =
           {
               .ctrlBAborts = true,
@@ -50,7 +50,7 @@ const objet::EngineProfile& profile() {
   return kProfile;
 }
 
-class PronomEngine : public objet::ExerciseEngine {
+class PronomEngine : public common::ExerciseEngine {
  public:
   explicit PronomEngine(Program& program) : ExerciseEngine(program, profile()) {}
 
@@ -66,7 +66,7 @@ class PronomEngine : public objet::ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
+  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
 
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
@@ -156,18 +156,18 @@ int PronomEngine::reponseItem(DriverRun& run) {
 
 int PronomEngine::choosePronounGap(DriverRun& run) {
   int gap = 0;
-  const int code = objet::chooseGap(program_, run.displayForm, gap);
+  const int code = common::chooseGap(program_, run.displayForm, gap);
   gap = pronounPlace(run.selection, gap);
   program_.driver.chosenGap = static_cast<uint8_t>(gap);
   const std::string result = pronominaliseSubject(run.displayForm, run.selection, program_.driver.chosenPronoun, gap);
   program_.screen.hideCursor();
-  if (code != key::kAbort) objet::showSentence(program_, result);
+  if (code != key::kAbort) common::showSentence(program_, result);
   return code;
 }
 
 // ----- Recording ----------------------------------------------------------------
 
-void PronomEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
+void PronomEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
 
 void PronomEngine::recordPronoun(int position) {
   if (AnswerKey* key = recordedKey()) key->pronounChoice = static_cast<uint8_t>(position);
@@ -180,15 +180,15 @@ void PronomEngine::recordPronounGap(int gap) {
 // ----- Checks -------------------------------------------------------------------
 
 // The second subject is tested last and wins when both keys hold the group.
-int PronomEngine::checkGroup(const Selection& selection) { return objet::matchGroup(current().answers, selection); }
+int PronomEngine::checkGroup(const Selection& selection) { return common::matchGroup(current().answers, selection); }
 
 // A pronoun counts only for the subject whose group was found.
 int PronomEngine::checkPronoun(int match, int position) {
-  return objet::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
+  return common::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
 }
 
 int PronomEngine::checkPronounGap(int match, int gap) {
-  return objet::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
+  return common::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -204,11 +204,11 @@ int PronomEngine::answerResponse(DriverRun& run) {
 int PronomEngine::showWorkedAnswer(const std::string& displayForm) {
   const auto pronominalised = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
-    objet::showExpectedAnswer(program_, displayForm,
-                              pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd},
-                                                   key.pronounChoice, key.pronounGap));
+    const std::string answer =
+        pronominaliseSubject(displayForm, Selection{key.groupStart, key.groupEnd}, key.pronounChoice, key.pronounGap);
+    return common::showExpectedAnswer(program_, displayForm, answer);
   };
-  return objet::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
+  return common::showWorkedComplements(program_, displayForm, pronominalised, kWorkedClosing);
 }
 
 }  // namespace

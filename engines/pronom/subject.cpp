@@ -1,6 +1,6 @@
 #include "engines/pronom/subject.h"
 
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
 namespace exo::pronom {
 
@@ -16,7 +16,7 @@ std::string_view subjectPronounText(int pronounChoice) {
 int pronounPlace(Selection group, int p) { return group.start < p && p <= group.end ? group.start : p; }
 
 std::string pronominaliseSubject(std::string_view t, Selection group, int pronounChoice, int p) {
-  SplitSentence split = splitAroundGap(t, findGaps(t), group, p);
+  common::SplitSentence split = common::splitAroundGap(t, common::findGaps(t), group, p);
   split.before += subjectPronounText(pronounChoice);
   split.before += split.after;
   return std::move(split.before);

@@ -1,5 +1,5 @@
 // The subject group replaced by a subject pronoun, on the display form of a
-// sentence (see engines/objet/sentence.h for display forms and gaps).
+// sentence (see engines/common/sentence.h for display forms and gaps).
 #pragma once
 
 #include <string>

@@ -3,14 +3,14 @@
 #include "engines/sujet/explanations.h"
 
 #include "core/cp437.h"
-#include "engines/objet/explanation_pages.h"
+#include "engines/common/explanation_pages.h"
 
 namespace exo::sujet {
 
 namespace {
 
-using objet::ExplanationItem;
-using enum objet::ExplanationAttr;
+using common::ExplanationItem;
+using enum common::ExplanationAttr;
 
 constexpr ExplanationItem kItems[] = {
     {2, 9, Plain, "Pour reconnaître le groupe-sujet,"_cp},
@@ -28,12 +28,12 @@ constexpr ExplanationItem kItems[] = {
     {12, 34, Plain, "miaule sur le toit."_cp},
 };
 
-constexpr objet::ExplanationPage kPage{13, 5, 56, 15, kItems};
+constexpr common::ExplanationPage kPage{13, 5, 56, 15, kItems};
 
 }  // namespace
 
 int showExplanations(Program& program) {
-  objet::showExplanationPage(program, kPage);
+  common::showExplanationPage(program, kPage);
   return 0;
 }
 

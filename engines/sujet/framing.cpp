@@ -1,6 +1,6 @@
 #include "engines/sujet/framing.h"
 
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
 namespace exo::sujet {
 
@@ -21,7 +21,7 @@ std::string_view subjectWord(std::string_view subject) {
 }
 
 std::string frameSubject(std::string_view t, std::string_view subject, Selection group, int p, bool plural) {
-  SplitSentence split = splitAroundGap(t, findGaps(t), group, p);
+  common::SplitSentence split = common::splitAroundGap(t, common::findGaps(t), group, p);
   split.before += plural ? "ce sont " : "c'est ";
   split.before += subjectWord(subject);
   split.before += " qui ";

@@ -2,8 +2,10 @@
 // group, with the place of the framed subject and its number.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/data.h"
 
@@ -34,5 +36,9 @@ inline void clearAnswerKey(uint8_t* bytes) {
 }
 
 inline constexpr RecordLayout kLayout{129, 4, &clearAnswerKey, 4};
+
+// The four default exercise files that the program loads at start-up.
+inline constexpr std::array<std::string_view, 4> kDefaultExerciseNames{
+    "ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"};
 
 }  // namespace exo::sujet

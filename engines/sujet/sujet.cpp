@@ -8,11 +8,11 @@
 #include "core/driver.h"
 #include "core/keys.h"
 #include "core/program.h"
-#include "engines/objet/answer_keys.h"
-#include "engines/objet/exercise_engine.h"
-#include "engines/objet/gapcursor.h"
-#include "engines/objet/sentence.h"
-#include "engines/objet/worked.h"
+#include "engines/common/answer_keys.h"
+#include "engines/common/exercise_engine.h"
+#include "engines/common/gapcursor.h"
+#include "engines/common/sentence.h"
+#include "engines/common/worked.h"
 #include "engines/sujet/explanations.h"
 #include "engines/sujet/framing.h"
 #include "engines/sujet/records.h"
@@ -22,18 +22,18 @@ namespace exo::sujet {
 
 namespace {
 
-using objet::chooseGap;
-using objet::showSentence;
+using common::chooseGap;
+using common::showSentence;
 
 constexpr std::string_view kNumberQuestion = "Le sujet est-il pluriel ? (O/N)"_cp;
-constexpr objet::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
-                                              "0 : Il n'y a pas de groupe-sujet."_cp};
+constexpr common::WorkedClosing kWorkedClosing{"0 : Il n'y a plus de groupe-sujet."_cp,
+                                               "0 : Il n'y a pas de groupe-sujet."_cp};
 
-const objet::EngineProfile& profile() {
-  static const objet::EngineProfile kProfile{
+const common::EngineProfile& profile() {
+  static const common::EngineProfile kProfile{
       .programName = "exo-sujet",
       .layout = kLayout,
-      .defaultExerciseNames = {"ZABSUJ1.EXO", "ZABSUJ2.EXO", "ZABSUJ3.EXO", "ZABSUJ4.EXO"},
+      .defaultExerciseNames = kDefaultExerciseNames,
       .differences =
           {
               .ctrlBAborts = true,
@@ -51,7 +51,7 @@ const objet::EngineProfile& profile() {
   return kProfile;
 }
 
-class SujetEngine : public objet::ExerciseEngine {
+class SujetEngine : public common::ExerciseEngine {
  public:
   explicit SujetEngine(Program& program) : ExerciseEngine(program, profile()) {}
 
@@ -64,7 +64,7 @@ class SujetEngine : public objet::ExerciseEngine {
  private:
   SentenceRecord& current() { return record(program_.data.currentRecord()); }
   // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return objet::keyToRecord(current().answers, program_.state().complementsDone); }
+  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
   std::string frame(std::string_view displayForm, std::string_view subject, Selection group, int gap) const {
     return frameSubject(displayForm, subject, group, gap, framingPlural_ != 0);
   }
@@ -74,7 +74,7 @@ class SujetEngine : public objet::ExerciseEngine {
   int reponseItem(DriverRun& run) override;
   // The group's words, for the framed subject.
   void keepGroup(const DriverRun& run) override {
-    subjectText_ = groupText(run.displayForm, findGaps(run.displayForm), run.selection);
+    subjectText_ = common::groupText(run.displayForm, common::findGaps(run.displayForm), run.selection);
   }
 
   int chooseFramingGap(DriverRun& run);
@@ -162,13 +162,13 @@ int SujetEngine::chooseFramingGap(DriverRun& run) {
 // group, with "c'est ".
 int SujetEngine::checkGroup(const Selection& selection) {
   const SentenceRecord& r = current();
-  const int match = objet::matchGroup(r.answers, selection);
+  const int match = common::matchGroup(r.answers, selection);
   framingPlural_ = match != 0 ? r.answers[match - 1].subjectPlural : 0;
   return match;
 }
 
 int SujetEngine::checkFramingGap(int match, int gap) {
-  return objet::matchKey(current().answers, match, &AnswerKey::framingGap, gap);
+  return common::matchKey(current().answers, match, &AnswerKey::framingGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -192,7 +192,7 @@ int SujetEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void SujetEngine::recordGroup(const Selection& selection) { objet::recordGroupInto(recordedKey(), selection); }
+void SujetEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
 
 void SujetEngine::recordFramingGap(int gap) {
   if (AnswerKey* key = recordedKey()) key->framingGap = static_cast<uint8_t>(gap);
@@ -214,15 +214,15 @@ void SujetEngine::confirmRecording() {
 
 // Each subject framed with its recorded number, which stays for the steps after.
 int SujetEngine::showWorkedAnswer(const std::string& displayForm) {
-  const GapTable gaps = findGaps(displayForm);
+  const common::GapTable gaps = common::findGaps(displayForm);
   const auto framed = [&](int k) {
     const AnswerKey& key = current().answers[k - 1];
     const Selection group{key.groupStart, key.groupEnd};
     framingPlural_ = key.subjectPlural;
-    objet::showExpectedAnswer(program_, displayForm,
-                              frame(displayForm, groupText(displayForm, gaps, group), group, key.framingGap));
+    return common::showExpectedAnswer(
+        program_, displayForm, frame(displayForm, common::groupText(displayForm, gaps, group), group, key.framingGap));
   };
-  return objet::showWorkedComplements(program_, displayForm, framed, kWorkedClosing);
+  return common::showWorkedComplements(program_, displayForm, framed, kWorkedClosing);
 }
 
 }  // namespace

@@ -10,19 +10,29 @@ void HeadlessPlatform::type(std::string_view cp437Bytes) {
   for (const char c : cp437Bytes) key(static_cast<uint8_t>(c));
 }
 
-void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, {}}); }
+void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, false, {}}); }
 
 void HeadlessPlatform::extended(uint8_t scanCode) {
   key(0);
   key(scanCode);
 }
 
-void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, {}}); }
+void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, false, {}}); }
+
+void HeadlessPlatform::refusedKey() { script_.push_back({0, false, true, {}}); }
 
 void HeadlessPlatform::check(std::function<void()> check) {
   Scripted entry;
   entry.check = std::move(check);
   script_.push_back(std::move(entry));
+}
+
+void HeadlessPlatform::hangUp(int signal) {
+  check([this, signal] { ended_ = signal; });
+}
+
+void HeadlessPlatform::throwIfEnded() const {
+  if (ended_ != 0) throw EndRequest{ended_};
 }
 
 std::size_t HeadlessPlatform::keysLeft() const {
@@ -46,7 +56,12 @@ void HeadlessPlatform::setCursor(int column, int row) {
 }
 
 void HeadlessPlatform::runChecks() {
-  while (!script_.empty() && script_.front().check) {
+  while (!script_.empty() && (script_.front().check || script_.front().refused)) {
+    if (script_.front().refused) {
+      script_.pop_front();
+      ++bells_;
+      continue;
+    }
     auto check = std::move(script_.front().check);
     script_.pop_front();
     check();
@@ -55,6 +70,7 @@ void HeadlessPlatform::runChecks() {
 
 uint8_t HeadlessPlatform::rawKey() {
   runChecks();
+  throwIfEnded();
   if (script_.empty()) {
     throw ScriptExhausted("the program asked for key " + std::to_string(keysRead_ + 1) +
                           " after the scripted keys ran out");
@@ -67,6 +83,7 @@ uint8_t HeadlessPlatform::rawKey() {
 
 bool HeadlessPlatform::keyWaiting() {
   runChecks();
+  throwIfEnded();
   return !script_.empty() && script_.front().typedAhead;
 }
 
@@ -81,6 +98,7 @@ bool HeadlessPlatform::waitForKey(unsigned milliseconds) {
 }
 
 void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
+  throwIfEnded();
   tones_.push_back({frequency, seconds});
   clock_ += seconds;
 }

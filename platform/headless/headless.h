@@ -6,7 +6,8 @@
 // blocks waiting for one, so flushing the keyboard never eats the script. A key
 // marked as typed ahead is already in the keyboard buffer when the program
 // looks (keyWaiting sees it, a flush drops it). A program that asks for a key
-// after the script is exhausted gets a ScriptExhausted exception.
+// after the script is exhausted gets a ScriptExhausted exception; after a
+// scripted hang-up, an EndRequest.
 #pragma once
 
 #include <deque>
@@ -33,7 +34,14 @@ class HeadlessPlatform : public Platform {
   void key(uint8_t code);
   void extended(uint8_t scanCode);
   void typeAhead(uint8_t code);
+  // A character typed that gives no key code (it has no CP437 form): when the
+  // program comes to it, the bell rings and the program reads on, as on the
+  // terminal.
+  void refusedKey();
   void check(std::function<void()> check);
+  // The terminal goes away (SIGHUP) or the program is told to stop (SIGTERM...)
+  // at this point of the script: this wait and every later one throw EndRequest.
+  void hangUp(int signal);
   std::size_t keysLeft() const;
 
   // What the program did.
@@ -79,9 +87,11 @@ class HeadlessPlatform : public Platform {
   struct Scripted {
     uint8_t code = 0;
     bool typedAhead = false;
+    bool refused = false;
     std::function<void()> check;
   };
   void runChecks();
+  void throwIfEnded() const;
 
   bool colour_;
   VideoMemory video_{};
@@ -97,6 +107,7 @@ class HeadlessPlatform : public Platform {
   bool printerAccepts_ = true;
   std::vector<std::string> printed_;
   int keysRead_ = 0;
+  int ended_ = 0;
 };
 
 }  // namespace exo

@@ -1,6 +1,7 @@
 // How an attribute byte looks, as the two kinds of PC display adapter show it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace exo {
@@ -51,5 +52,49 @@ constexpr int ansiColour(int pcColour) {
   constexpr int kLow[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kLow[pcColour & 7] + (pcColour & 8);
 }
+
+// The colours of the PC text screen (0xRRGGBB), as a colour adapter shows them.
+inline constexpr uint32_t kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour of entry 16 to 255 of the 256-colour palette: the 6 x 6 x 6 cube
+// from 16, then 24 greys. Unlike entries 0 to 15, which follow the terminal's
+// theme, terminals keep these as they are.
+constexpr uint32_t paletteRgb(int entry) {
+  if (entry >= 232) {
+    const uint32_t grey = 8 + 10 * static_cast<uint32_t>(entry - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int n = entry - 16;
+  return kLevels[n / 36] << 16 | kLevels[n / 6 % 6] << 8 | kLevels[n % 6];
+}
+
+// The palette entry (16 to 255) nearest to a PC colour.
+constexpr int nearestPaletteEntry(int pcColour) {
+  const uint32_t want = kPcRgb[pcColour & 15];
+  const auto distance = [](uint32_t a, uint32_t b) {
+    int sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+      sum += d * d;
+    }
+    return sum;
+  };
+  int best = 16;
+  for (int entry = 17; entry < 256; ++entry) {
+    if (distance(paletteRgb(entry), want) < distance(paletteRgb(best), want)) best = entry;
+  }
+  return best;
+}
+
+inline constexpr std::array<int, 16> kPaletteOfPc = [] {
+  std::array<int, 16> entries{};
+  for (int pc = 0; pc < 16; ++pc) entries[static_cast<std::size_t>(pc)] = nearestPaletteEntry(pc);
+  return entries;
+}();
+
+constexpr int paletteColour(int pcColour) { return kPaletteOfPc[static_cast<std::size_t>(pcColour & 15)]; }
 
 }  // namespace exo

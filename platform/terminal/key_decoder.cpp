@@ -78,27 +78,59 @@ void KeyDecoder::feed(uint8_t byte) {
 }
 
 uint8_t KeyDecoder::pop() {
-  const uint8_t code = codes_.front();
+  const auto code = static_cast<uint8_t>(codes_.front());
   codes_.pop_front();
+  // An extended key's 0 is always followed by its scan code.
+  scanPending_ = !scanPending_ && code == 0;
   return code;
 }
 
+int KeyDecoder::takeRefusals() {
+  int count = 0;
+  while (!codes_.empty() && codes_.front() == kRefusal) {
+    codes_.pop_front();
+    ++count;
+  }
+  return count;
+}
+
 void KeyDecoder::dropAll() {
-  codes_.clear();
+  if (scanPending_ && !codes_.empty()) {
+    const uint16_t scan = codes_.front();
+    codes_.clear();
+    codes_.push_back(scan);
+  } else {
+    codes_.clear();
+  }
   dropCurrent_ = partial();
 }
 
+void KeyDecoder::push(uint16_t entry) {
+  if (!dropCurrent_) codes_.push_back(entry);
+}
+
 void KeyDecoder::key(uint8_t code) {
-  if (!dropCurrent_) codes_.push_back(code);
+  push(code);
+  dropCurrent_ = false;
+  state_ = State::Ground;
+}
+
+void KeyDecoder::keys(uint8_t first, uint8_t second) {
+  push(first);
+  push(second);
   dropCurrent_ = false;
   state_ = State::Ground;
 }
 
 void KeyDecoder::extended(uint8_t scanCode) {
-  if (!dropCurrent_) {
-    codes_.push_back(0);
-    codes_.push_back(scanCode);
-  }
+  push(0);
+  push(scanCode);
+  dropCurrent_ = false;
+  state_ = State::Ground;
+}
+
+void KeyDecoder::refused() {
+  push(kRefusal);
   dropCurrent_ = false;
   state_ = State::Ground;
 }
@@ -310,11 +342,20 @@ void KeyDecoder::utf8(uint8_t byte) {
 }
 
 void KeyDecoder::finishCharacter(char32_t c) {
+  switch (c) {
+    case 0x00A0:  // no-break space (AltGr+Space)
+    case 0x202F:  // narrow no-break space
+      return key(' ');
+    case 0x0153: return keys('o', 'e');
+    case 0x0152: return keys('O', 'E');
+    default: break;
+  }
+  if (c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return nothing();  // C1 controls, no character
   // Glyphs of the control range (a typed U+263A) would come out as control
   // keys: only the characters from 7Fh up are taken.
   const auto code = cp437FromUnicode(c);
-  if (code && *code >= 0x7F) return key(*code);
-  nothing();  // no CP437 form (the C1 controls included)
+  if (code && *code >= 0x7F && *code != 0xFF) return key(*code);
+  refused();
 }
 
 }  // namespace exo

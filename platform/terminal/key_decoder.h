@@ -11,6 +11,13 @@
 // an Escape prefix, UTF-8 characters. Sequences without a PC key (mouse
 // reports, focus events, answers to queries) are swallowed whole: no part of
 // an escape sequence ever comes out as ordinary keys.
+//
+// Characters come out as their CP437 code, with three exceptions: the
+// no-break spaces are spaces (the CP437 no-break space, FFh, is the end
+// marker of a pupil's work log: no key ever comes out as FFh); the ligatures
+// oe and OE, which CP437 lacks, come out as their two letters; any other
+// character without a CP437 form is refused: it leaves a mark in its place
+// among the codes, for which the platform rings the bell.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +39,18 @@ class KeyDecoder {
   // True while a sequence or a UTF-8 character is half received.
   bool partial() const { return state_ != State::Ground; }
 
-  bool ready() const { return !codes_.empty(); }
+  // True when a code is next (a refused character stands before it until
+  // takeRefusals has taken it).
+  bool ready() const { return !codes_.empty() && codes_.front() != kRefusal; }
   uint8_t pop();  // the next code; ready() must be true
+  // Takes the refused characters that stand before the next code (all of
+  // them when no code follows) and tells how many there were.
+  int takeRefusals();
 
   // Drops every decoded code, and the key still being received when its
   // last bytes come: everything typed so far is lost, and the tail of a
-  // sequence cut by the flush never turns into ordinary keys.
+  // sequence cut by the flush never turns into ordinary keys. An extended
+  // key stays whole: the scan code of one whose 0 was taken is kept.
   void dropAll();
 
  private:
@@ -52,8 +65,13 @@ class KeyDecoder {
   void finishCodepoint(char32_t c, unsigned modifiers);
   void finishCharacter(char32_t c);
   void key(uint8_t code);
+  void keys(uint8_t first, uint8_t second);  // one character typed as two letters
   void extended(uint8_t scanCode);
+  void refused();  // a character without a key code
   void nothing();  // the sequence ends without a key
+  void push(uint16_t entry);
+
+  static constexpr uint16_t kRefusal = 0x100;  // the mark of a refused character among the codes
 
   State state_ = State::Ground;
   std::string params_;  // parameter and intermediate bytes of a CSI or SS3
@@ -64,7 +82,8 @@ class KeyDecoder {
   bool altPrefix_ = false;  // the UTF-8 character came after an Escape
   int mouseLeft_ = 0;
   bool dropCurrent_ = false;
-  std::deque<uint8_t> codes_;
+  bool scanPending_ = false;  // the 0 of an extended key was taken, its scan code not yet
+  std::deque<uint16_t> codes_;  // codes, and kRefusal marks
 };
 
 // The PC scan code of a key of the US layout by its unshifted character

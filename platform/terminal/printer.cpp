@@ -1,16 +1,20 @@
 #include "platform/terminal/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "core/cp437.h"
@@ -60,21 +64,100 @@ std::string commandProgram(std::string_view line) {
   }
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left before a deadline, for poll (0 once it has passed).
+int millisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+enum class Sent { kAll, kRefused, kTimedOut };
+
+// Writes the bytes to a descriptor opened without blocking, waiting for room
+// until the deadline.
+Sent writeBefore(int fd, std::string_view bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::kRefused;
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = poll(&room, 1, millisecondsLeft(deadline));
+    if (ready < 0 && errno != EINTR) return Sent::kRefused;
+    if (ready == 0 && Clock::now() >= deadline) return Sent::kTimedOut;
   }
-  return true;
+  return Sent::kAll;
+}
+
+// While it lives, a reader that goes away (a command that stops reading, the
+// reader of a named pipe) makes a write fail instead of killing the program
+// with SIGPIPE.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  ~SigpipeIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Waits until the child ends or the deadline passes; true (with its status)
+// when it ended.
+bool waitBefore(pid_t child, Clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t r = waitpid(child, &status, WNOHANG);
+    if (r == child) return true;
+    if (r < 0 && errno != EINTR) {
+      status = -1;  // not ours to wait for any more: count it as failed
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
+  }
+}
+
+// Waits until the child has ended or the deadline passes, leaving it to be
+// reaped, so that its process group stays its own until then.
+bool endedBefore(pid_t child, Clock::time_point deadline) {
+  for (;;) {
+    siginfo_t info{};
+    const int r = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r == 0 && info.si_pid == child) return true;
+    if (r < 0 && errno != EINTR) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
+  }
+}
+
+// Ends a command that is still running: SIGTERM to its process group, SIGKILL
+// to whatever is left of it after the grace time, then the child is reaped.
+void stopCommand(pid_t child, std::chrono::milliseconds grace) {
+  kill(-child, SIGTERM);
+  endedBefore(child, Clock::now() + grace);
+  kill(-child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 // Runs a program with the input on its standard input and its output thrown
-// away (it must not write over the screen); true when it ends with status 0.
-bool runWithInput(const std::string& path, const std::vector<std::string>& args, std::string_view input) {
+// away (it must not write over the screen); true when it reads its input and
+// ends with status 0 within the job time. It runs in a process group of its
+// own, so that stopping it stops every process it started.
+bool runWithInput(const std::string& path, const std::vector<std::string>& args, std::string_view input,
+                  std::chrono::milliseconds jobTime) {
+  const Clock::time_point deadline = Clock::now() + jobTime;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
 
@@ -90,7 +173,8 @@ bool runWithInput(const std::string& path, const std::vector<std::string>& args,
   sigfillset(&defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -105,20 +189,31 @@ bool runWithInput(const std::string& path, const std::vector<std::string>& args,
     return false;
   }
 
-  // A command that stops reading must not kill the program with SIGPIPE.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previous);
-  writeAll(pipeFds[1], input);
-  close(pipeFds[1]);
-  sigaction(SIGPIPE, &previous, nullptr);
+  Sent sent = Sent::kRefused;
+  {
+    const SigpipeIgnored sigpipe;
+    const int flags = fcntl(pipeFds[1], F_GETFL);
+    if (flags >= 0 && fcntl(pipeFds[1], F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(pipeFds[1], input, deadline);
+    close(pipeFds[1]);
+  }
 
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  if (sent == Sent::kTimedOut || !waitBefore(child, deadline, status)) {
+    stopCommand(child, std::min(jobTime, kPrinterStopGrace));
+    return false;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The text that leaves for the printer: the NUL bytes, which take no column
+// on a printer, left out; UTF-8.
+std::string plainText(std::string_view cp437Job) {
+  std::string text;
+  text.reserve(cp437Job.size());
+  for (const char c : cp437Job) {
+    if (c != '\0') text += c;
+  }
+  return cp437ToUtf8(text);
 }
 
 }  // namespace
@@ -184,28 +279,28 @@ bool Printer::print(std::string_view cp437Job) const {
   return false;
 }
 
+// Opened without waiting: a named pipe that nobody reads fails at once
+// (ENXIO), one whose reader does not read fails at the deadline.
 bool Printer::printToFile(std::string_view cp437Job) const {
-  const int fd = open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const Clock::time_point deadline = Clock::now() + jobTime_;
+  const int fd =
+      open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return false;
-  const bool written = writeAll(fd, cp437ToUtf8(cp437Job));
+  const SigpipeIgnored sigpipe;
+  const bool written = writeBefore(fd, plainText(cp437Job), deadline) == Sent::kAll;
   return close(fd) == 0 && written;
 }
 
 bool Printer::printToCommand(std::string_view cp437Job) const {
-  std::string text;
-  text.reserve(cp437Job.size());
-  for (const char c : cp437Job) {
-    if (c != '\0') text += c;
-  }
-  text = cp437ToUtf8(text);
+  const std::string text = plainText(cp437Job);
   if (destination_.kind == PrinterDestination::Kind::DefaultPrinter) {
     const std::string lp = findOnPath("lp", std::getenv("PATH"));
     if (lp.empty()) return false;
-    return runWithInput(lp, {"lp"}, text);
+    return runWithInput(lp, {"lp"}, text, jobTime_);
   }
   // The command line is the teacher's own setting and is run as it is; the
   // job only ever goes to its standard input.
-  return runWithInput("/bin/sh", {"sh", "-c", destination_.target}, text);
+  return runWithInput("/bin/sh", {"sh", "-c", destination_.target}, text, jobTime_);
 }
 
 }  // namespace exo

@@ -12,14 +12,15 @@ namespace {
 
 constexpr std::size_t kFirstNameLength = 16;  // the first-name prompt takes 16 characters
 
-bool isFin(std::string_view cp437) {
-  if (cp437.size() != 3) return false;
-  std::string upper(cp437);
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper == "FIN";
+  return upper;
 }
+
+bool isFin(std::string_view cp437) { return upperAscii(cp437) == "FIN"; }
 
 }  // namespace
 
@@ -34,6 +35,14 @@ TeacherWord teacherWord(const char* utf8Value) {
   if (cp437->size() > kFirstNameLength) return {{}, "il a plus de 16 caractères"};
   if (isFin(*cp437)) return {{}, "c'est le mot FIN, qui termine le programme"};
   return {*cp437, {}};
+}
+
+std::optional<bool> soundSetting(const char* value) {
+  if (value == nullptr || *value == '\0') return true;
+  const std::string word = upperAscii(value);
+  if (word == "OUI") return true;
+  if (word == "NON") return false;
+  return std::nullopt;
 }
 
 std::optional<Settings> settingsFromEnvironment(std::string& error) {

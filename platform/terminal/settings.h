@@ -1,6 +1,8 @@
 // The settings of a program started in a terminal, read from the environment:
 //   EXO_TEACHER_WORD  the word that opens the teacher menu at the first-name
 //                     prompt (unset or empty: MAZU);
+//   EXO_SON           oui (unset or empty too): the menu tone sounds through
+//                     the sound card; non: it is silent;
 // and the class folder, the current directory.
 #pragma once
 
@@ -22,6 +24,10 @@ struct TeacherWord {
   std::string problem;  // empty when the word is usable
 };
 TeacherWord teacherWord(const char* utf8Value);
+
+// Whether the tones sound (EXO_SON; value may be null): oui or non, in any
+// letter case; nullopt for any other value.
+std::optional<bool> soundSetting(const char* value);
 
 // The settings, or nullopt with a French message in error.
 std::optional<Settings> settingsFromEnvironment(std::string& error);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -28,27 +29,34 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
   const std::optional<Settings> settings = settingsFromEnvironment(error);
   if (!settings) return refuse(error);
   options.printer = printerDestinationFromEnvironment();
+  const char* sound = std::getenv("EXO_SON");
+  const std::optional<bool> soundOn = soundSetting(sound);
+  if (!soundOn) return refuse("EXO_SON ne convient pas : « " + std::string(sound) + " ». Valeurs possibles : oui ou non.");
+  options.sound.enabled = *soundOn;
 
   std::unique_ptr<TerminalPlatform> platform = TerminalPlatform::open(options, error);
   if (!platform) return refuse(error);
-  int endedBy = 0;
+  EndReport report;
   try {
     Program program(*platform, makeEngine, *settings);
     body(program);
+    report = std::move(program.endReport);
   } catch (const TerminalEnded& ended) {
-    endedBy = ended.signal;
+    report.signal = ended.signal;
   } catch (const std::exception& e) {
     platform->restore();
     return refuse(std::string("erreur inattendue : ") + e.what());
   }
   platform->restore();
-  if (endedBy != 0) {
+  for (const std::string& line : report.lines) std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, line.c_str());
+  std::fflush(stderr);
+  if (report.signal != 0) {
     // End the way the signal would have ended the program.
-    signal(endedBy, SIG_DFL);
-    raise(endedBy);
-    return 128 + endedBy;
+    signal(report.signal, SIG_DFL);
+    raise(report.signal);
+    return 128 + report.signal;
   }
-  return 0;
+  return report.saveFailed ? 1 : 0;
 }
 
 }  // namespace exo

@@ -7,12 +7,14 @@
 namespace exo {
 
 // The whole life of a program: checks the terminal, reads the settings from
-// the environment (EXO_TEACHER_WORD, EXO_PRINTER, NO_COLOR; the class folder
+// the environment (EXO_TEACHER_WORD, EXO_PRINTER, EXO_SON, NO_COLOR; the class folder
 // is the current directory), creates the Program on the terminal, runs body
-// (the login loop) and restores the terminal. Returns the process's exit
-// status: 0 when body returned, 1 when the terminal or the settings cannot be
-// used (a French message on stderr says why). Ended by SIGTERM, SIGHUP, SIGINT
-// or SIGQUIT, it restores the terminal and ends by that signal.
+// (the login loop) and restores the terminal, then prints the lines of the
+// program's EndReport on stderr. Returns the process's exit status: 0 when
+// body returned, 1 when a save at the end failed or when the terminal or the
+// settings cannot be used (a French message on stderr says why). Ended by a
+// request to end (SIGTERM, SIGHUP...: see terminal_platform.h), it restores
+// the terminal and ends by that signal.
 int runInTerminal(EngineFactory makeEngine, void (*body)(Program&));
 
 }  // namespace exo

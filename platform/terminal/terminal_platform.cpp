@@ -36,8 +36,31 @@ namespace {
 // enough for a sequence split over a slow link, short enough not to be felt.
 constexpr auto kEscapeDelay = std::chrono::milliseconds(50);
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// How long a tone may go on after its time while the device plays what it holds.
+constexpr auto kToneTail = std::chrono::milliseconds(100);
+
+// Requests to end: the waits throw TerminalEnded, the program unwinds, saves
+// what would be lost and ends by the signal. Besides the hangup and the stop
+// requests, the signals that a program with no timer, no profiling and no use
+// for SIGUSR1/SIGUSR2 only gets from someone who wants it to end, or from the
+// system before it ends it: a CPU time limit reached, a power failure.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Faults of the program itself: the terminal is restored at once and the
+// program ends by the signal; nothing is saved.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Signals that would end the program over a write that fails: the write
+// reports the fault instead (a printer command that stopped reading, a file
+// size limit). Caught by a handler that does nothing rather than ignored, so
+// that the commands the program starts get them as they should.
+constexpr int kWriteFaultSignals[] = {SIGPIPE, SIGXFSZ};
 
 // What the signal handlers need, set before they are installed. One terminal
 // per process owns them.
@@ -65,18 +88,23 @@ void emergencyRestore() {
 extern "C" void onEndingSignal(int sig) {
   const int saved = errno;
   if (sig != SIGWINCH) {
-    if (gEnding != 0) {
+    if (gEnding == 0) {
+      gEnding = sig;
+    } else if (sig != SIGHUP) {
       // Asked twice: the program did not reach a wait in time; end at once.
+      // A hangup may come twice by itself when the terminal goes away (from
+      // its shell, then from the system as the shell ends).
       emergencyRestore();
       signal(sig, SIG_DFL);
       raise(sig);
     }
-    gEnding = sig;
   }
   const unsigned char byte = static_cast<unsigned char>(sig);
   [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
   errno = saved;
 }
+
+extern "C" void onWriteFaultSignal(int) {}
 
 extern "C" void onFatalSignal(int sig) {
   emergencyRestore();
@@ -124,6 +152,17 @@ const char* capability(const char* name) {
 // The pair of a foreground and a different background in eight colours: 1 to 56.
 int eightColourPair(int fg, int bg) { return 1 + bg * 7 + (fg < bg ? fg : fg - 1); }
 
+// The terminal takes what PaletteCells sends (ECMA-48 cursor positioning and
+// colours) and can be written in its bottom right cell without scrolling.
+bool speaksEcma48() {
+  const char* cup = capability("cup");
+  const char* setaf = capability("setaf");
+  if (!cup || !setaf || !capability("clear")) return false;
+  const std::string positioning = tiparm(cup, 4, 9);
+  const std::string red = tiparm(setaf, 1);
+  return positioning == "\033[5;10H" && red == "\033[31m" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
+}
+
 bool noColorRequested() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
@@ -163,7 +202,8 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
   return platform;
 }
 
-TerminalPlatform::TerminalPlatform(const TerminalOptions& options) : options_(options), printer_(options.printer) {
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
+    : options_(options), printer_(options.printer), tone_(options.sound) {
   video_.fill(Cell{});
 }
 
@@ -185,6 +225,7 @@ bool TerminalPlatform::start(std::string& error) {
     for (const int sig : kEndingSignals) install(sig, onEndingSignal, SA_RESTART);
     install(SIGWINCH, onEndingSignal, SA_RESTART);
     for (const int sig : kFatalSignals) install(sig, onFatalSignal, SA_RESETHAND);
+    for (const int sig : kWriteFaultSignals) install(sig, onWriteFaultSignal, SA_RESTART);
     signalsOwned_ = true;
   }
 
@@ -236,7 +277,12 @@ void TerminalPlatform::setUpColours() {
   // Pair 0 is only used by ncurses itself, to leave the terminal in its own
   // colours after each update.
   use_default_colors();
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+  if (COLORS >= 256 && speaksEcma48()) {
+    // The cells are drawn by PaletteCells: ncurses would send the foreground
+    // and the background as two sequences and reset them after each update.
+    depth_ = Depth::Palette;
+    clearScreen_ = capability("clear");
+  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
     depth_ = Depth::Sixteen;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < 16; ++fg) init_extended_pair(1 + bg * 16 + fg, ansiColour(fg), ansiColour(bg));
@@ -276,6 +322,7 @@ void TerminalPlatform::prepareEmergencyRestore() {
 
 void TerminalPlatform::restore() {
   if (screen_ != nullptr) {
+    sendRaw(paletteCells_.reset());
     set_term(screen_);
     curs_set(1);
     endwin();
@@ -292,6 +339,7 @@ void TerminalPlatform::restore() {
     for (const int sig : kEndingSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
     sigaction(SIGWINCH, &gPreviousActions[SIGWINCH], nullptr);
     for (const int sig : kFatalSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
+    for (const int sig : kWriteFaultSignals) sigaction(sig, &gPreviousActions[sig], nullptr);
     close(gSignalPipe[0]);
     close(gSignalPipe[1]);
     gSignalPipe[0] = gSignalPipe[1] = -1;
@@ -330,6 +378,7 @@ void TerminalPlatform::resized() {
 
 void TerminalPlatform::showNotice() {
   if (noticeShown_) return;
+  sendRaw(paletteCells_.reset());  // ncurses draws the notice in the default colours
   wchar_t size[64];
   std::swprintf(size, 64, L"(%d x %d pour l'instant)", COLS, LINES);
   const wchar_t* lines[] = {L"Fenêtre trop petite :", L"agrandissez-la à", L"80 colonnes", L"et 25 lignes.", size};
@@ -400,6 +449,7 @@ void TerminalPlatform::applyCursorShape() {
 void TerminalPlatform::present() {
   if (screen_ == nullptr) return;
   if (tooSmall_) return showNotice();
+  if (depth_ == Depth::Palette) return presentPalette();
   bool changed = false;
   if (full_) {
     werase(stdscr);
@@ -432,6 +482,28 @@ void TerminalPlatform::present() {
   }
   if (changed) wrefresh(stdscr);
   if (!pendingStyle_.empty()) sendRaw(std::exchange(pendingStyle_, {}));
+}
+
+void TerminalPlatform::presentPalette() {
+  std::string out;
+  paletteCells_.update(out, video_, shown_, full_, clearScreen_);
+  shown_ = video_;
+  full_ = false;
+  const bool shapeChanged = static_cast<int>(shape_) != shownShape_;
+  if (shapeChanged) applyCursorShape();  // sent by ncurses at once
+  if (shape_ == CursorShape::Hidden) {
+    shownRow_ = shownColumn_ = -1;  // placed again when it shows
+  } else {
+    const int row = std::clamp(cursorRow_, 0, kScreenRows - 1);
+    const int column = std::clamp(cursorColumn_, 0, kScreenColumns - 1);
+    if (!out.empty() || shapeChanged || row != shownRow_ || column != shownColumn_) {
+      out += "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    }
+    shownRow_ = row;
+    shownColumn_ = column;
+  }
+  out += std::exchange(pendingStyle_, {});
+  sendRaw(out);
 }
 
 void TerminalPlatform::sendRaw(std::string_view bytes) {
@@ -485,6 +557,8 @@ void TerminalPlatform::takeSignals() {
 void TerminalPlatform::settleEscape() {
   if (decoder_.partial() && Clock::now() - lastInput_ >= kEscapeDelay) decoder_.expire();
   if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
+  // A character without a key code is refused with the bell when the program comes to it.
+  for (int n = decoder_.takeRefusals(); n > 0; --n) bell();
 }
 
 // The milliseconds to wait for a time to come, rounded up; -1 once it has come.
@@ -498,6 +572,7 @@ int TerminalPlatform::escapeWaitLeft() const { return std::max(1, millisecondsUn
 
 uint8_t TerminalPlatform::rawKey() {
   present();
+  tone_.prepare();  // the program waits: the sound device may be opened now
   for (;;) {
     settleEscape();
     if (decoder_.ready()) return decoder_.pop();
@@ -525,6 +600,7 @@ void TerminalPlatform::flushKeyboard() {
 
 bool TerminalPlatform::waitForKey(unsigned milliseconds) {
   present();
+  tone_.prepare();
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     settleEscape();
@@ -535,15 +611,24 @@ bool TerminalPlatform::waitForKey(unsigned milliseconds) {
   }
 }
 
-void TerminalPlatform::playTone(unsigned, double seconds) {
-  // A terminal has no speaker of its own: the tone is silent, but it takes
+void TerminalPlatform::playTone(unsigned frequency, double seconds) {
+  // The tone sounds through the sound card, or is silent; either way it takes
   // its time, and keys typed meanwhile are kept for later.
   present();
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  tone_.start(frequency, seconds, deadline);
   for (;;) {
     const int left = millisecondsUntil(deadline);
-    if (left < 0) return;
+    if (left < 0) break;
     pump(left);
+  }
+  // The device may still hold its last few milliseconds; a device that is
+  // slower than that is not waited for.
+  const auto limit = deadline + kToneTail;
+  while (tone_.playing()) {
+    const int left = millisecondsUntil(limit);
+    if (left < 0) break;
+    pump(std::min(left, 2));
   }
 }
 

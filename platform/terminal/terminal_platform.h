@@ -4,6 +4,9 @@
 // CP437 character as its Unicode glyph, each attribute byte as a PC display
 // adapter shows it (colour: 16 foreground and 8 background colours, bit 7
 // blinking; monochrome when the terminal has no colours or NO_COLOR is set).
+// A terminal with the 256-colour palette gets the PC's own colours, whatever
+// its theme (see PaletteCells); one with 8 or 16 colours gets its first 8 or
+// 16 palette entries.
 // The video memory is shown whenever the program waits (for a key, a tone or
 // a pause), and only the cells that changed since the last time are sent.
 // A terminal smaller than 80 x 25 is asked to grow; until it is large enough
@@ -12,9 +15,16 @@
 // Keyboard: bytes are read from the terminal in raw mode (Ctrl+C, Ctrl+Z,
 // Ctrl+S and Ctrl+Q are plain keys) and decoded by KeyDecoder.
 //
+// Sound: the tones go to the sound card (TonePlayer); the bell is the
+// terminal's own.
+//
 // The terminal is given back as it was on every way out: the destructor,
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT (the waits throw TerminalEnded, so that
-// the program unwinds), and crashes (the signal handler restores it at once).
+// the requests to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR, and the end of
+// input: the waits throw TerminalEnded, so that the program unwinds and saves
+// its work; the handlers only take note), and crashes (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGSYS, SIGTRAP: the handler restores it at once). SIGPIPE
+// and SIGXFSZ end nothing: the write that caused them fails and says so.
 #pragma once
 
 #include <termios.h>
@@ -25,7 +35,9 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/palette_cells.h"
 #include "platform/terminal/printer.h"
+#include "platform/terminal/tone.h"
 
 typedef struct screen SCREEN;
 
@@ -39,13 +51,12 @@ struct TerminalOptions {
   bool askForSize = true;        // ask a small terminal to grow to 80 x 25
   bool monochrome = false;       // draw in monochrome even on a colour terminal (also when NO_COLOR is set)
   PrinterDestination printer;    // where printouts go
+  SoundDevice sound;             // where the tones go (not enabled: they are silent)
 };
 
 // Thrown out of the waiting calls when the program must end: a signal came
 // (its number), or the terminal went away (SIGHUP).
-struct TerminalEnded {
-  int signal;
-};
+using TerminalEnded = EndRequest;
 
 class TerminalPlatform final : public Platform {
  public:
@@ -84,6 +95,7 @@ class TerminalPlatform final : public Platform {
   bool printJob(std::string_view cp437Bytes) override { return printer_.print(cp437Bytes); }
 
   uint8_t border() const { return border_; }
+  TonePlayer& tone() { return tone_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -96,6 +108,7 @@ class TerminalPlatform final : public Platform {
   void resized();
   void showNotice();
   void drawCell(int index);
+  void presentPalette();
   void applyCursorShape();
   // Waits at most timeoutMs (-1: no limit) for input or a signal and takes
   // what came; throws TerminalEnded when the program must end.
@@ -115,7 +128,7 @@ class TerminalPlatform final : public Platform {
   termios savedTermios_{};
   bool signalsOwned_ = false;
 
-  enum class Depth { Monochrome, Eight, Sixteen };
+  enum class Depth { Monochrome, Eight, Sixteen, Palette };
   Depth depth_ = Depth::Monochrome;
   bool colour_ = false;
   bool cursorStyles_ = false;  // DECSCUSR (terminfo Ss)
@@ -131,6 +144,11 @@ class TerminalPlatform final : public Platform {
   CursorShape shape_ = CursorShape::Normal;
   int shownShape_ = -1;
   uint8_t border_ = 0;
+
+  PaletteCells paletteCells_;  // draws the cells at Depth::Palette, in place of ncurses
+  std::string clearScreen_;
+
+  TonePlayer tone_;
 
   KeyDecoder decoder_;
   Clock::time_point lastInput_{};

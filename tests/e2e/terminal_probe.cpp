@@ -1,6 +1,7 @@
 // A small program on the terminal platform for the end-to-end tests: it draws
-// cells in several attributes, boxes and the 256 glyphs, then shows the code
-// of every key it reads on row 20 and acts on a few of them. Escape ends it.
+// cells in several attributes, the 16 colours, boxes and the 256 glyphs, then
+// shows the code of every key it reads on its keys row and acts on a few of
+// them. Escape ends it.
 //   t  a half-second tone          f  a pause, then a flush of the keyboard
 //   w  waits up to 10 s for a key  p  prints a short job
 //   h, b, n  hidden, block, normal cursor    m  moves the cursor right
@@ -14,6 +15,7 @@
 #include "core/program.h"
 #include "engines/objet/objet.h"
 #include "platform/terminal/terminal.h"
+#include "tests/e2e/terminal_probe.h"
 
 namespace {
 
@@ -30,20 +32,9 @@ void put(Platform& p, int row, int column, std::string_view cp437, uint8_t attr)
 
 void clearRow(Platform& p, int row) { put(p, row, 0, std::string(exo::kScreenColumns, ' '), 0x07); }
 
-// The codes read so far, the latest ones that fit on one row.
-std::string history(const std::vector<int>& codes) {
-  std::string shown;
-  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
-    const std::string code = std::to_string(*it);
-    if (shown.size() + code.size() + 1 > 78) break;
-    shown = shown.empty() ? code : code + " " + shown;
-  }
-  return shown;
-}
-
 void status(Platform& p, std::string_view text) {
-  clearRow(p, 17);
-  put(p, 17, 0, text, 0x07);
+  clearRow(p, exo::e2e::kStatusRow);
+  put(p, exo::e2e::kStatusRow, 0, text, 0x07);
 }
 
 void draw(Platform& p) {
@@ -66,6 +57,9 @@ void draw(Platform& p) {
   for (int b = 0; b < 256; ++b) {
     p.video()[static_cast<std::size_t>((8 + b / 32) * exo::kScreenColumns + 4 + b % 32)] = Cell{static_cast<uint8_t>(b), 0x07};
   }
+  // Row 22: the 16 foregrounds on black, then the 8 backgrounds under white.
+  for (int c = 0; c < 16; ++c) put(p, 22, c, "*", static_cast<uint8_t>(c));
+  for (int c = 0; c < 8; ++c) put(p, 22, 16 + c, "*", static_cast<uint8_t>(c << 4 | 15));
   put(p, 24, 79, "#", 0x4E);
   p.setCursor(7, 18);
   p.setCursorShape(exo::CursorShape::Normal);
@@ -79,8 +73,8 @@ void probe(exo::Program& program) {
   for (;;) {
     const uint8_t code = p.rawKey();
     codes.push_back(code);
-    clearRow(p, 20);
-    put(p, 20, 0, history(codes), 0x07);
+    clearRow(p, exo::e2e::kKeysRow);
+    put(p, exo::e2e::kKeysRow, 0, exo::e2e::latestCodes(codes), 0x07);
     const bool scanCode = extended;
     extended = !scanCode && code == 0;
     if (scanCode) {

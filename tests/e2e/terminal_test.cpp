@@ -8,17 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/cp437.h"
+#include "tests/e2e/terminal_probe.h"
 #include "tests/e2e/tmux.h"
+#include "tests/tone_samples.h"
 
 namespace exo::e2e {
 namespace {
-
-constexpr int kKeysRow = 20;
-constexpr int kStatusRow = 17;
 
 SessionOptions probe(std::vector<std::pair<std::string, std::string>> environment = {}) {
   SessionOptions options;
@@ -51,17 +52,6 @@ class Probe : public ::testing::Test {
     EXPECT_TRUE(session.cursor().visible);
   }
 };
-
-// The codes as the probe shows them: the latest that fit on one row.
-std::string shownCodes(const std::vector<int>& codes) {
-  std::string shown;
-  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
-    const std::string code = std::to_string(*it);
-    if (shown.size() + code.size() + 1 > 78) break;
-    shown = shown.empty() ? code : code + " " + shown;
-  }
-  return shown;
-}
 
 std::string glyph(uint8_t cp437) {
   std::string out;
@@ -152,16 +142,87 @@ TEST_F(Probe, DecodesTheKeys) {
   for (const Case& c : cases) {
     c.press(*session);
     all.insert(all.end(), c.codes.begin(), c.codes.end());
-    ASSERT_TRUE(session->waitForRow(kKeysRow, shownCodes(all))) << c.name << "\n" << session->screen();
+    ASSERT_TRUE(session->waitForRow(kKeysRow, latestCodes(all))) << c.name << "\n" << session->screen();
   }
   expectCleanEnd(*session);
 }
 
+TEST_F(Probe, ThePcColoursWhateverTheTerminalsTheme) {
+  // A terminal with the 256-colour palette: every colour is an entry beyond
+  // the first 16, which themes change, and shows the PC colour it stands for.
+  {
+    auto session = start();
+    const Screen screen = session->capture();
+    for (int c = 0; c < 24; ++c) {
+      const ScreenCell& cell = screen.cell(22, c);
+      const int attribute = c < 16 ? c : (c - 16) << 4 | 15;
+      EXPECT_GE(cell.foreground, 16) << c;
+      EXPECT_GE(cell.background, 16) << c;
+      EXPECT_EQ(cell.pcAttribute(), attribute) << c;
+    }
+    EXPECT_EQ(screen.cell(22, 6).foreground, 130);  // brown, not the theme's olive
+    expectCleanEnd(*session);
+  }
+  // With 8 colours, the terminal's own entries, as before.
+  {
+    auto session = start(probe({{"TERM", "xterm"}}));
+    const Screen screen = session->capture();
+    for (int c = 1; c < 8; ++c) {
+      EXPECT_EQ(screen.cell(22, c).foreground, (std::array{0, 4, 2, 6, 1, 5, 3, 7})[c]) << c;
+      EXPECT_EQ(screen.cell(22, c).pcAttribute(), c) << c;
+    }
+    expectCleanEnd(*session);
+  }
+}
+
+// The tone goes to ALSA's default device, here the file device of a
+// configuration of the test's own (ALSA_CONFIG_PATH), unless EXO_SON is non.
+TEST_F(Probe, TheToneSoundsThroughTheSoundCardUnlessTheSoundIsOff) {
+  for (const char* sound : {"", "oui", "non"}) {
+    SCOPED_TRACE(std::string("EXO_SON=") + sound);
+    SessionOptions options = probe();
+    options.folder = std::filesystem::temp_directory_path() / ("exo-e2e-sound-" + std::to_string(getpid()));
+    std::filesystem::create_directories(options.folder);
+    const auto samples = options.folder / "tone.raw";
+    std::ofstream(options.folder / "asoundrc") << tone_samples::fileDevice("!default", samples);
+    options.environment = {{"ALSA_CONFIG_PATH", (options.folder / "asoundrc").string()}, {"EXO_SON", sound}};
+    auto session = start(options);
+    session->type("ta");  // a comes during the tone, and shows once it has ended
+    ASSERT_TRUE(session->waitForRow(kKeysRow, "116 97")) << session->screen();
+    EXPECT_EQ(session->row(0), "Sonde du terminal                       couleur");  // nothing else shows
+    expectCleanEnd(*session);
+    if (std::string_view(sound) == "non") {
+      EXPECT_FALSE(std::filesystem::exists(samples));
+    } else {
+      tone_samples::expectTone(tone_samples::read(samples), 48000, 440, 0.5);
+    }
+    std::filesystem::remove_all(options.folder);
+  }
+}
+
 TEST_F(Probe, KeysTypedDuringAToneStayQueued) {
-  auto session = start();
-  session->type("tab");  // t plays a half-second tone; a and b come during it
-  EXPECT_TRUE(session->waitForRow(kKeysRow, "116 97 98")) << session->screen();
-  expectCleanEnd(*session);
+  // The sound off, and on with a default device that the machine does not
+  // have: the tone is silent either way, and nothing of the missing device
+  // shows (the sound library would say so on the standard error).
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("exo-e2e-nocard-" + std::to_string(getpid()) + ".asoundrc");
+  std::ofstream(config) << "pcm.!default \"exo-no-such-device\"\n";
+  for (const char* sound : {"non", "oui"}) {
+    SCOPED_TRACE(std::string("EXO_SON=") + sound);
+    auto session = start(probe({{"EXO_SON", sound}, {"ALSA_CONFIG_PATH", config.string()}}));
+    const auto allButTheKeys = [](const Screen& screen) {
+      std::string text;
+      for (int row = 0; row < 25; ++row) text += row == kKeysRow ? "\n" : screen.row(row) + "\n";
+      return text;
+    };
+    const std::string before = allButTheKeys(session->capture());
+    session->type("tab");  // t plays a half-second tone; a and b come during it
+    EXPECT_TRUE(session->waitForRow(kKeysRow, "116 97 98")) << session->screen();
+    EXPECT_EQ(allButTheKeys(session->capture()), before);
+    EXPECT_EQ(before.find("ALSA"), std::string::npos) << before;
+    expectCleanEnd(*session);
+  }
+  std::filesystem::remove(config);
 }
 
 TEST_F(Probe, FlushDropsWhatWasTypedBefore) {
@@ -293,6 +354,7 @@ TEST_F(Probe, UnusableSettingsAreRefusedWithAMessage) {
       {{"TERM", "dumb"}, "placer le curseur"},
       {{"EXO_TEACHER_WORD", "Zorglub.x"}, "EXO_TEACHER_WORD"},
       {{"EXO_TEACHER_WORD", "fin"}, "EXO_TEACHER_WORD"},
+      {{"EXO_SON", "peut-être"}, "EXO_SON ne convient pas : « peut-être »"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment.first + "=" + c.environment.second);
@@ -312,14 +374,13 @@ TEST_F(Probe, PrintsToTheConfiguredDestination) {
     text << in.rdbuf();
     return text.str();
   };
-  using namespace std::string_literals;
   {
     auto session = start(probe({{"EXO_PRINTER", "impressions.txt"}}));
     session->type("pp");
     ASSERT_TRUE(session->waitForRow(kKeysRow, "112 112")) << session->screen();
     ASSERT_TRUE(session->waitForRow(kStatusRow, "prête pris")) << session->screen();
     expectCleanEnd(*session);
-    EXPECT_EQ(printed(*session, "impressions.txt"), "Ligne été\r\n\0fin\r\nLigne été\r\n\0fin\r\n"s);
+    EXPECT_EQ(printed(*session, "impressions.txt"), "Ligne été\r\nfin\r\nLigne été\r\nfin\r\n");  // no NUL byte
   }
   {
     auto session = start(probe({{"EXO_PRINTER", "|cat > travail.txt; echo bruit"}}));

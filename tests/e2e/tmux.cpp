@@ -200,10 +200,47 @@ CommandResult runCommand(const std::vector<std::string>& args,
   return result;
 }
 
+namespace {
+
+// The colours of the PC text screen.
+constexpr int kPcRgb[16][3] = {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+                               {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+                               {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+                               {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+// The PC colour that an ANSI colour stands for: entries 0 to 15 by their
+// names (red is PC 4, ...), whatever the terminal's theme makes of them;
+// entries 16 to 255 of the xterm palette (cube and greys) when one of the PC
+// colours is close to them (each component within 16); else -1.
+int pcColour(int ansi) {
+  if (ansi < 0 || ansi > 255) return -1;
+  if (ansi < 16) {
+    constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kPc[ansi & 7] + (ansi & 8);
+  }
+  int rgb[3];
+  if (ansi >= 232) {
+    rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (ansi - 232);
+  } else {
+    constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    rgb[0] = kLevels[(ansi - 16) / 36];
+    rgb[1] = kLevels[(ansi - 16) / 6 % 6];
+    rgb[2] = kLevels[(ansi - 16) % 6];
+  }
+  for (int pc = 0; pc < 16; ++pc) {
+    bool close = true;
+    for (int k = 0; k < 3; ++k) close = close && std::abs(rgb[k] - kPcRgb[pc][k]) <= 16;
+    if (close) return pc;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int ScreenCell::pcAttribute() const {
-  if (foreground < 0 || foreground > 15 || background < 0 || background > 7) return -1;
-  constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (blink ? 0x80 : 0) | kPc[background] << 4 | (kPc[foreground & 7] + (foreground & 8));
+  const int fg = pcColour(foreground), bg = pcColour(background);
+  if (fg < 0 || bg < 0 || bg > 7) return -1;
+  return (blink ? 0x80 : 0) | bg << 4 | fg;
 }
 
 const ScreenCell& Screen::cell(int row, int column) const {
@@ -250,7 +287,9 @@ TmuxSession::TmuxSession(SessionOptions options) : options_(std::move(options)) 
             "set -s escape-time 0\n");
   const std::string d = dir_.string();
   std::string exec = "echo $$ > " + quote(d + "/pid") + "\n";
+  exec += "export EXO_SON=non\n";  // the tests make no sound unless they ask for it
   for (const auto& [name, value] : options_.environment) exec += "export " + name + "=" + quote(value) + "\n";
+  if (options_.fileSizeLimit) exec += "ulimit -f " + std::to_string(*options_.fileSizeLimit) + "\n";
   exec += "exec \"$@\"\n";
   writeFile(dir_ / "exec.sh", exec);
   std::string command = "sh " + quote(d + "/exec.sh") + " " + quote(options_.program.string());
@@ -319,6 +358,8 @@ void TmuxSession::signal(int sig) {
   const pid_t p = pid();
   if (p > 0) kill(p, sig);
 }
+
+void TmuxSession::closeTerminal() { tmux({"kill-pane", "-t", "exo"}); }
 
 pid_t TmuxSession::pid() const {
   const std::string text = readFile("pid");

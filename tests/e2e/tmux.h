@@ -54,8 +54,9 @@ struct ScreenCell {
   bool bold = false, dim = false, italic = false, underline = false, blink = false, reverse = false,
        hidden = false;
   // The PC attribute byte (background x 16 + foreground, bit 7 blinking) that
-  // gives these colours on a colour adapter; -1 when a colour is not one of
-  // the 16 PC colours (or is the default).
+  // gives these colours on a colour adapter: ANSI colours 0 to 15 by their
+  // names, entries 16 to 255 of the palette by the PC colour they show; -1 when
+  // a colour is none of the 16 PC colours (or is the default).
   int pcAttribute() const;
 };
 
@@ -76,9 +77,11 @@ struct SessionOptions {
   std::filesystem::path program;
   std::vector<std::string> arguments;
   std::filesystem::path folder;                                   // empty: a fresh temporary folder
-  std::vector<std::pair<std::string, std::string>> environment;  // variables for the program (TERM too)
+  // Variables for the program (TERM too); EXO_SON is non unless it is given.
+  std::vector<std::pair<std::string, std::string>> environment;
   int columns = 80;
   int rows = 25;
+  std::optional<long> fileSizeLimit;  // ulimit -f for the program alone (0: no file may grow)
 };
 
 class TmuxSession {
@@ -98,6 +101,7 @@ class TmuxSession {
   void sendBytes(std::string_view bytes);
   void resize(int columns, int rows);
   void signal(int sig);  // to the program itself
+  void closeTerminal();  // the pane goes away, as when its window is closed
 
   // Waits, polling the pane, until the condition holds or the time is up.
   bool waitFor(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);

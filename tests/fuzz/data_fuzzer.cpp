@@ -18,32 +18,29 @@
 #include "core/data.h"
 #include "core/files.h"
 #include "core/program.h"
+#include "engines/common/sentence.h"
 #include "engines/objet/objet.h"
+#include "engines/objet/pronoun.h"
 #include "engines/objet/records.h"
-#include "engines/objet/sentence.h"
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
 #include "platform/headless/headless.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace exo {
 namespace {
 
 namespace fs = std::filesystem;
 
-void require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::require;
 
 // One class folder and one program for the whole run. A message box would ask
 // the headless platform for a key it does not have and end the run: every
 // load below must succeed without one.
 struct Fixture {
   Fixture()
-      : folder(scratch() / ("exo-fuzz-" + std::to_string(::getpid()))),
+      : folder(fuzz::scratchFolder("exo-fuzz")),
         program(platform, objet::makeEngine, settings(folder)) {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -51,11 +48,6 @@ struct Fixture {
   ~Fixture() {
     std::error_code ec;
     fs::remove_all(folder, ec);
-  }
-  // A folder in memory when there is one: every save syncs its file.
-  static fs::path scratch() {
-    std::error_code ec;
-    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   }
   static Settings settings(const fs::path& folder) {
     Settings s;
@@ -77,34 +69,34 @@ Selection group(int s, int e) { return {static_cast<uint8_t>(s), static_cast<uin
 // Every sentence operation on one text; the gap numbers may be anything.
 void sentenceOperations(std::string_view t, int s, int e, int p, int g, int kind, int choice,
                         std::string_view word, int firstRow) {
-  const GapTable gaps = findGaps(t);
-  require(gaps.gapCount <= kMaxGaps, "gap count");
+  const common::GapTable gaps = common::findGaps(t);
+  require(gaps.gapCount <= common::kMaxGaps, "gap count");
   for (int k = 0; k < gaps.gapCount; ++k) require(t[static_cast<std::size_t>(gaps.space(k))] == ' ', "gap space");
 
   std::string joined;
-  for (const std::string& line : wrapLines(t)) {
+  for (const std::string& line : common::wrapLines(t)) {
     require(!line.empty(), "wrapped line not empty");
     joined += line;
   }
   require(joined == t, "wrapped lines give the text back");
 
-  const int b = lineBreak(t);
-  require(b >= 0 && b < kLineWidth, "line break");
-  const GapLayout layout = layoutGaps(t, firstRow);
+  const int b = common::lineBreak(t);
+  require(b >= 0 && b < common::kLineWidth, "line break");
+  const common::GapLayout layout = common::layoutGaps(t, firstRow);
   for (int k = 0; k < layout.gaps.gapCount; ++k) {
     const int row = layout.gapRow[static_cast<std::size_t>(k)];
-    require(row == firstRow || row == firstRow + kSecondLineOffset, "gap row");
-    require(layout.gapColumn[static_cast<std::size_t>(k)] >= kTextColumn, "gap column");
+    require(row == firstRow || row == firstRow + common::kSecondLineOffset, "gap row");
+    require(layout.gapColumn[static_cast<std::size_t>(k)] >= common::kTextColumn, "gap column");
   }
 
   const Selection sel = group(s, e);
   const bool valid = sel.start < sel.end && gaps.has(sel.end);
-  const LineParts parts = splitGroupByLine(t, gaps, sel);
-  const std::string text = groupText(t, gaps, sel);
+  const common::LineParts parts = common::splitGroupByLine(t, gaps, sel);
+  const std::string text = common::groupText(t, gaps, sel);
   require(parts.firstLine + parts.secondLine == text, "the group's two lines make its text");
   require(valid || text.empty(), "no text for an empty group");
 
-  const SplitSentence split = splitAroundGap(t, gaps, sel, p);
+  const common::SplitSentence split = common::splitAroundGap(t, gaps, sel, p);
   if (!gaps.has(p)) {
     require(split.before == t && split.after.empty(), "a gap out of range splits nothing");
   } else if (valid) {
@@ -114,12 +106,12 @@ void sentenceOperations(std::string_view t, int s, int e, int p, int g, int kind
     require(split.before + split.after == t, "an empty group takes nothing out");
   }
 
-  const std::string replaced = replaceWord(t, gaps, g, word);
+  const std::string replaced = common::replaceWord(t, gaps, g, word);
   require(gaps.has(g) || replaced == t, "replaceWord out of range");
-  (void)pronounText(kind, choice);
-  (void)pronominalise(t, sel, kind, choice, p, std::nullopt);
-  (void)pronominalise(t, sel, kind, choice, p, Correction{g, word});
-  (void)pronominalise(replaced, sel, kind, choice, p, Correction{g, word});
+  (void)objet::pronounText(kind, choice);
+  (void)objet::pronominalise(t, sel, kind, choice, p, std::nullopt);
+  (void)objet::pronominalise(t, sel, kind, choice, p, objet::Correction{g, word});
+  (void)objet::pronominalise(replaced, sel, kind, choice, p, objet::Correction{g, word});
 }
 
 // The sentence operations on every record of an exercise as a program would
@@ -141,8 +133,8 @@ void exerciseOperations(Program& program, const RecordLayout& layout, int e) {
         const objet::AnswerKey& k = objet::record(record).answers[c];
         sentenceOperations(t, start, end, k.pronounGap, k.correctionGap, k.complementKind, k.pronounChoice,
                            fieldText(k.correctedWord, sizeof k.correctedWord), 10);
-        require(pronominalise(t, group(start, end), k.complementKind, k.pronounChoice, k.pronounGap,
-                              correctionOf(record, c + 1))
+        require(objet::pronominalise(t, group(start, end), k.complementKind, k.pronounChoice, k.pronounGap,
+                                     objet::correctionOf(record, c + 1))
                         .size() <= t.size() + 17 + 8,
                 "pronominalised sentence size");
       } else {

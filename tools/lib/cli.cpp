@@ -1,6 +1,6 @@
 #include "tools/lib/cli.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,9 +11,11 @@
 
 #include "core/cp437.h"
 #include "core/data.h"
+#include "tools/lib/class_report.h"
 #include "tools/lib/exercise_text.h"
 #include "tools/lib/reports.h"
 #include "tools/lib/text_util.h"
+#include "tools/lib/tool_io.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,12 @@ constexpr std::string_view kHelp =
     "      (ZABCOB1.EXO à ZABCOB4.EXO pour exo-objet...) à partir de ses quatre exercices.\n"
     "  exo-fichiers resultats FICHIER.res [--csv]\n"
     "      montre les résultats des élèves en tableau, ou en CSV pour un tableur.\n"
+    "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"
+    "      le bilan de la classe : tous les fichiers de résultats du dossier (ou de ses\n"
+    "      dossiers objet, phrase, pronom et sujet), par programme et par élève : les\n"
+    "      séances, les exercices finis, les erreurs par exercice et leur évolution.\n"
+    "      --csv : une ligne par élève, séance et exercice, pour un tableur ;\n"
+    "      --html : écrit aussi une page avec un graphique par programme (à imprimer).\n"
     "  exo-fichiers travail FICHIER.trv\n"
     "      montre les touches qu'un élève a tapées, dans l'ordre.\n"
     "  exo-fichiers completer DEFAUTS CLASSE\n"
@@ -48,7 +56,7 @@ constexpr std::string_view kHelp =
     "      un fichier qui s'y trouve déjà n'est jamais touché.\n"
     "\n"
     "PROGRAMME : objet, phrase, pronom ou sujet (ou exo-objet, exo-pronom2...).\n"
-    "Un fichier d'exercice de exo-pronom a la même taille qu'un fichier de exo-sujet :\n"
+    "Un fichier d'exercice d'exo-pronom a la même taille qu'un fichier d'exo-sujet :\n"
     "c'est pourquoi le programme est toujours nommé.\n"
     "TEXTE : un fichier texte en UTF-8, ou « - » pour l'entrée standard.\n"
     "\n"
@@ -75,40 +83,40 @@ constexpr std::string_view kHelp =
     "En cas d'erreur, le message nomme la ligne, rien n'est écrit et le code de\n"
     "sortie est 1 (2 pour une ligne de commande fausse).\n";
 
-std::string utf8Path(const fs::path& path) { return path.string(); }
+std::string ofProgram(const ProgramInfo& p) { return "d'" + std::string(p.name); }
 
-std::optional<std::vector<uint8_t>> readBytes(const fs::path& path, std::ostream& err) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    err << utf8Path(path) << " : c'est un dossier, pas un fichier\n";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    err << utf8Path(path) << " : fichier introuvable ou illisible\n";
-    return std::nullopt;
-  }
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::optional<std::vector<uint8_t>> readFile(const fs::path& path, std::ostream& err) {
+  std::string why;
+  auto bytes = readRegularFile(path, why);
+  if (!bytes) err << why << "\n";
+  return bytes;
 }
 
+constexpr std::string_view kStandardInput = "(entrée)";
+
 std::optional<std::string> readText(const std::string& source, std::istream& in, std::ostream& err) {
-  if (source == "-") return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  auto bytes = readBytes(source, err);
+  std::string why;
+  if (source == "-") {
+    auto text = readStream(in, kStandardInput, why);
+    if (!text) err << why << "\n";
+    return text;
+  }
+  auto bytes = readFile(source, err);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
 
-std::string sourceName(const std::string& source) { return source == "-" ? "(entrée)" : source; }
+std::string sourceName(const std::string& source) { return source == "-" ? std::string(kStandardInput) : shownPath(source); }
 
 // The size check of a data file, with a hint when the size is another kind's.
 bool checkSize(const fs::path& path, std::size_t size, std::size_t expected, std::string_view what, std::ostream& err) {
   if (size == expected) return true;
-  err << utf8Path(path) << " : " << size << " octets ; " << what << " en a " << expected;
+  err << shownPath(path) << " : " << size << " octets ; " << what << " en a " << expected;
   std::string hint;
   for (const ProgramInfo& p : allPrograms()) {
     if (size == static_cast<std::size_t>(p.exerciseSize())) {
-      hint += hint.empty() ? " (c'est la taille d'un fichier d'exercice de " : " ou de ";
-      hint += p.name;
+      hint += hint.empty() ? " (c'est la taille d'un fichier d'exercice " : " ou ";
+      hint += ofProgram(p);
     }
   }
   if (!hint.empty()) hint += ")";
@@ -116,12 +124,6 @@ bool checkSize(const fs::path& path, std::size_t size, std::size_t expected, std
   if (size == static_cast<std::size_t>(kWorkLogSize)) hint = " (c'est la taille d'un fichier de travail)";
   err << hint << "\n";
   return false;
-}
-
-const ProgramInfo* programArgument(const std::string& name, std::ostream& err) {
-  const ProgramInfo* p = findProgram(name);
-  if (!p) err << "programme inconnu « " << name << " » : objet, phrase, pronom ou sujet\n";
-  return p;
 }
 
 void reportProblems(const std::string& source, const std::vector<Problem>& problems, std::ostream& err) {
@@ -141,58 +143,91 @@ void warnAboutName(const fs::path& path, std::ostream& err) {
   const auto cp = toCp437(name, why);
   const bool exo = dot != std::string::npos && normalised(name.substr(dot + 1)) == "exo";
   if (!cp || !exo || dot > 8 || cp->size() > 12) {
-    err << "attention : " << name << " : les programmes ne montrent dans leur liste que les noms de 8 caractères "
-        << "au plus suivis de .EXO\n";
+    err << "attention : " << shownPath(name) << " : les programmes ne montrent dans leur liste que les noms de 8 "
+        << "caractères au plus suivis de .EXO\n";
   }
 }
+
+// ----- Telling exo-pronom's files from exo-sujet's -------------------------------------------
 
 // A file of exo-pronom and one of exo-sujet have the same size and the same
-// layout of their keys' first two bytes. Read as the wrong program, the keys
-// give values out of range, or places away from their subjects; read as the
-// right one, a pupil's subject has its pronoun or its frame at its own place.
-int oddities(const ProgramInfo& program, std::span<const uint8_t> bytes) {
-  std::vector<Problem> problems;
-  const Exercise exercise = decodeExercise(program, bytes, problems);
-  int n = static_cast<int>(problems.size());
-  for (const Sentence& s : exercise.sentences) {
-    for (const Group& g : s.groups) n += g.place != g.start;
-  }
-  return n;
+// layout of their keys' first two bytes (the subject's gaps); the other two
+// are the pronoun (1 to 8) and its place for exo-pronom, the framing's place
+// and the number (0 or 1) for exo-sujet. Read as the other program, a file
+// nearly always has a key out of range: a subject framed at the start of the
+// sentence reads as the pronoun 0, a pronoun at a place after gap 1 reads as
+// a number. So a file is the program's own when it reads without a fault;
+// it is the other's when it has faults as its own and none as the other's.
+// When it reads well both ways, a reading where every pronoun or frame
+// stands at its subject's own place, as nearly all do, is the likelier.
+
+const ProgramInfo* twinOf(const ProgramInfo& program) {
+  if (program.kind == ProgramKind::Pronom) return &programInfo(ProgramKind::Sujet);
+  if (program.kind == ProgramKind::Sujet) return &programInfo(ProgramKind::Pronom);
+  return nullptr;
 }
 
-// The other program whose files the bytes look like, if any.
-const ProgramInfo* likelyOtherProgram(const ProgramInfo& program, std::span<const uint8_t> bytes) {
-  if (program.kind != ProgramKind::Pronom && program.kind != ProgramKind::Sujet) return nullptr;
-  const ProgramInfo& other = programInfo(program.kind == ProgramKind::Pronom ? ProgramKind::Sujet : ProgramKind::Pronom);
-  return oddities(program, bytes) > 0 && oddities(other, bytes) == 0 ? &other : nullptr;
+struct Reading {
+  Exercise exercise;
+  std::vector<Problem> problems;
+  int awayFromOwnPlace = 0;  // groups whose pronoun or frame is not at the subject's place
+};
+
+Reading readAs(const ProgramInfo& program, std::span<const uint8_t> bytes) {
+  Reading r;
+  r.exercise = decodeExercise(program, bytes, r.problems);
+  for (const Sentence& s : r.exercise.sentences) {
+    for (const Group& g : s.groups) r.awayFromOwnPlace += g.place != g.start;
+  }
+  return r;
 }
 
 // ----- Commands -----------------------------------------------------------------------
 
 int montrer(const ProgramInfo& program, std::span<const std::string> files, std::ostream& out, std::ostream& err) {
+  // Every file is read and judged first: one that cannot be shown as the
+  // program's leaves the output empty, and its message comes first.
+  std::vector<Reading> readings;
+  std::vector<std::string> notes;
+  bool refused = false;
+  for (const std::string& file : files) {
+    const auto bytes = readFile(file, err);
+    if (!bytes || !checkSize(file, bytes->size(), static_cast<std::size_t>(program.exerciseSize()),
+                             "un fichier d'exercice " + ofProgram(program), err)) {
+      refused = true;
+      continue;
+    }
+    Reading own = readAs(program, *bytes);
+    if (const ProgramInfo* twin = twinOf(program)) {
+      const Reading other = readAs(*twin, *bytes);
+      const std::string command = "« exo-fichiers montrer " + std::string(twin->name.substr(4)) + " " + file + " »";
+      if (!own.problems.empty() && other.problems.empty()) {
+        err << shownPath(file) << " : ce fichier ressemble à un fichier " << ofProgram(*twin) << " : " << command
+            << "\n";
+        refused = true;
+        continue;
+      }
+      if (own.problems.empty() && other.problems.empty() && own.awayFromOwnPlace > 0 && other.awayFromOwnPlace == 0) {
+        notes.push_back(shownPath(file) + " : attention : ce fichier pourrait être un fichier " + ofProgram(*twin) +
+                        " (" + command + ")");
+      }
+    }
+    readings.push_back(std::move(own));
+  }
+  if (refused) return kBadInput;
+  for (const std::string& note : notes) err << note << "\n";
   int status = kDone;
   std::string text;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto bytes = readBytes(files[i], err);
-    if (!bytes) return kBadInput;
-    if (!checkSize(files[i], bytes->size(), static_cast<std::size_t>(program.exerciseSize()),
-                   "un fichier d'exercice de " + std::string(program.name), err)) {
-      return kBadInput;
-    }
-    std::vector<Problem> problems;
-    const Exercise exercise = decodeExercise(program, *bytes, problems);
+    const Reading& r = readings[i];
     if (i > 0) text += "\n";
-    text += showExercise(program, exercise, static_cast<int>(i) + 1, fs::path(files[i]).filename().string());
-    for (const Problem& p : problems) {
+    text += showExercise(program, r.exercise, static_cast<int>(i) + 1, fs::path(files[i]).filename().string());
+    for (const Problem& p : r.problems) {
       text += "# attention : " + p.message + "\n";
-      err << files[i] << " : " << p.message << "\n";
+      err << shownPath(files[i]) << " : " << p.message << "\n";
     }
-    if (const ProgramInfo* other = likelyOtherProgram(program, *bytes)) {
-      err << files[i] << " : ce fichier ressemble à un fichier de " << other->name << " : « exo-fichiers montrer "
-          << other->name.substr(4) << " " << files[i] << " »\n";
-      status = kBadInput;
-    } else if (!problems.empty()) {
-      err << files[i] << " : ce fichier ne peut pas être relu tel quel\n";
+    if (!r.problems.empty()) {
+      err << shownPath(files[i]) << " : ce fichier ne peut pas être relu tel quel\n";
       status = kBadInput;
     }
   }
@@ -239,7 +274,7 @@ int ecrire(const ProgramInfo& program, const std::string& source, std::span<cons
   }
   std::string why;
   if (!writeFiles(files, why)) {
-    err << why << "\n";
+    err << why << "\n" << "Rien n'a été écrit.\n";
     return kBadInput;
   }
   return kDone;
@@ -272,14 +307,14 @@ int defauts(const ProgramInfo& program, const std::string& source, const fs::pat
   }
   std::string why;
   if (!writeFiles(files, why)) {
-    err << why << "\n";
+    err << why << "\n" << "Rien n'a été écrit.\n";
     return kBadInput;
   }
   return kDone;
 }
 
 int resultats(const std::string& file, bool csv, std::ostream& out, std::ostream& err) {
-  const auto bytes = readBytes(file, err);
+  const auto bytes = readFile(file, err);
   if (!bytes) return kBadInput;
   if (!checkSize(file, bytes->size(), kResultsFileSize, "un fichier de résultats", err)) return kBadInput;
   out << (csv ? resultsCsv(*bytes) : resultsTable(*bytes));
@@ -287,7 +322,7 @@ int resultats(const std::string& file, bool csv, std::ostream& out, std::ostream
 }
 
 int travail(const std::string& file, std::ostream& out, std::ostream& err) {
-  const auto bytes = readBytes(file, err);
+  const auto bytes = readFile(file, err);
   if (!bytes) return kBadInput;
   if (!checkSize(file, bytes->size(), kWorkLogSize, "un fichier de travail", err)) return kBadInput;
   out << workListing(*bytes);
@@ -297,11 +332,11 @@ int travail(const std::string& file, std::ostream& out, std::ostream& err) {
 int completer(const fs::path& defaults, const fs::path& classFolder, std::ostream& out, std::ostream& err) {
   std::string why;
   const std::vector<std::string> copied = seedClassFolder(defaults, classFolder, why);
+  for (const std::string& name : copied) out << shownPath(name) << " copié dans " << shownPath(classFolder) << "\n";
   if (!why.empty()) {
     err << why << "\n";
     return kBadInput;
   }
-  for (const std::string& name : copied) out << name << " copié dans " << utf8Path(classFolder) << "\n";
   return kDone;
 }
 
@@ -312,49 +347,163 @@ std::string comparable(const std::string& name) {
   return upperCased(cp ? *cp : name);
 }
 
-}  // namespace
+// ----- The command line ------------------------------------------------------------------------
 
-bool writeFiles(std::span<const FileToWrite> files, std::string& why) {
-  std::vector<fs::path> temporaries;
-  const auto removeTemporaries = [&] {
-    std::error_code ignored;
-    for (const fs::path& t : temporaries) fs::remove(t, ignored);
-  };
-  for (const FileToWrite& f : files) {
-    fs::path temporary = f.path;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    temporaries.push_back(temporary);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-    out.close();
-    if (!out) {
-      why = utf8Path(f.path) + " : écriture impossible";
-      removeTemporaries();
-      return false;
-    }
+constexpr std::string_view kCommands = "montrer, verifier, ecrire, defauts, resultats, bilan, travail ou completer";
+
+// One argument of a command: its name in the usage line and what it is.
+struct Argument {
+  std::string_view name;
+  std::string_view what;
+};
+
+constexpr Argument kProgramArgument{"PROGRAMME", "le programme : objet, phrase, pronom ou sujet"};
+constexpr Argument kTextArgument{"TEXTE", "le fichier du texte, ou « - » pour l'entrée standard"};
+
+class CommandLine {
+ public:
+  CommandLine(std::string_view command, std::span<const std::string> args, std::ostream& err)
+      : command_(command), args_(args), err_(err) {}
+
+  // The usage line of the command, once the arguments are known.
+  void syntax(std::vector<Argument> arguments, bool lastRepeats, std::string_view options = {}) {
+    arguments_ = std::move(arguments);
+    usage_ = "utilisation : exo-fichiers " + std::string(command_);
+    for (const Argument& a : arguments_) usage_ += " " + std::string(a.name);
+    if (lastRepeats) usage_ += "...";
+    if (!options.empty()) usage_ += " " + std::string(options);
+    lastRepeats_ = lastRepeats;
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code ec;
-    fs::rename(temporaries[i], files[i].path, ec);
-    if (ec) {
-      why = utf8Path(files[i].path) + " : écriture impossible (" + ec.message() + ")";
-      removeTemporaries();
-      return false;
-    }
+  // Whether the arguments are as many as the command takes (any number of
+  // the last one when it repeats); when not, says which is missing or which
+  // is one too many.
+  bool counted() const {
+    if (args_.size() < arguments_.size()) return missing(arguments_[args_.size()]);
+    if (args_.size() > arguments_.size() && !lastRepeats_) return tooMany(args_[arguments_.size()]);
+    return true;
   }
-  return true;
+  bool missing(const Argument& a) const {
+    return fault("il manque " + std::string(a.name) + " (" + std::string(a.what) + ")");
+  }
+  bool tooMany(const std::string& arg) const { return fault("« " + arg + " » est de trop"); }
+  bool fault(const std::string& message) const {
+    err_ << "exo-fichiers " << command_ << " : " << message << "\n" << usage_ << "\n";
+    return false;
+  }
+  // The program named first, or a message.
+  const ProgramInfo* program() const {
+    if (args_.empty()) {
+      missing(kProgramArgument);
+      return nullptr;
+    }
+    const ProgramInfo* p = findProgram(args_[0]);
+    if (!p) fault("programme inconnu « " + args_[0] + " » : le premier argument est le programme : objet, phrase, pronom ou sujet");
+    return p;
+  }
+
+ private:
+  std::string_view command_;
+  std::span<const std::string> args_;
+  std::ostream& err_;
+  std::vector<Argument> arguments_;
+  bool lastRepeats_ = false;
+  std::string usage_;
+};
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+  if (args.empty()) {
+    err << "exo-fichiers : il manque la commande : " << kCommands << " ; « exo-fichiers --help » montre l'utilisation\n";
+    return kBadCommandLine;
+  }
+  const std::string command = normalised(args[0]);
+  if (command == "--help" || command == "-h" || command == "aide") {
+    out << kHelp;
+    return kDone;
+  }
+  const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+  CommandLine line(command, rest, err);
+  if (command == "montrer") {
+    line.syntax({kProgramArgument, {"FICHIER.EXO", "un fichier d'exercice au moins"}}, true);
+    const ProgramInfo* p = line.program();
+    if (!p || !line.counted()) return kBadCommandLine;
+    return montrer(*p, rest.subspan(1), out, err);
+  }
+  if (command == "verifier") {
+    line.syntax({kProgramArgument, kTextArgument}, false);
+    const ProgramInfo* p = line.program();
+    if (!p || !line.counted()) return kBadCommandLine;
+    return verifier(*p, rest[1], out, err, in);
+  }
+  if (command == "ecrire") {
+    line.syntax({kProgramArgument, kTextArgument, {"FICHIER.EXO", "un fichier à écrire par exercice du texte"}}, true);
+    const ProgramInfo* p = line.program();
+    if (!p || !line.counted()) return kBadCommandLine;
+    return ecrire(*p, rest[1], rest.subspan(2), err, in);
+  }
+  if (command == "defauts") {
+    line.syntax({kProgramArgument, kTextArgument, {"DOSSIER", "le dossier où écrire les quatre fichiers par défaut"}},
+                false);
+    const ProgramInfo* p = line.program();
+    if (!p || !line.counted()) return kBadCommandLine;
+    return defauts(*p, rest[1], rest[2], err, in);
+  }
+  if (command == "resultats") {
+    line.syntax({{"FICHIER.res", "le fichier de résultats"}}, false, "[--csv]");
+    bool csv = false;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+      if (rest[i] == "--csv" && !csv) {
+        csv = true;
+      } else if (rest[i].starts_with("--") && rest[i] != "--csv") {
+        line.fault("option inconnue « " + rest[i] + " » : --csv");
+        return kBadCommandLine;
+      } else {
+        line.tooMany(rest[i]);
+        return kBadCommandLine;
+      }
+    }
+    if (rest.empty() || rest[0].starts_with("--")) {
+      line.missing({"FICHIER.res", "le fichier de résultats"});
+      return kBadCommandLine;
+    }
+    return resultats(rest[0], csv, out, err);
+  }
+  if (command == "bilan") {
+    line.syntax({{"DOSSIER", "le dossier de la classe"}}, false, "[--csv] [--html FICHIER]");
+    BilanOptions options;
+    std::string why;
+    if (!parseBilanArguments(rest, options, why)) {
+      line.fault(why);
+      return kBadCommandLine;
+    }
+    return bilan(options, out, err);
+  }
+  if (command == "travail") {
+    line.syntax({{"FICHIER.trv", "le fichier de travail d'un élève"}}, false);
+    if (!line.counted()) return kBadCommandLine;
+    return travail(rest[0], out, err);
+  }
+  if (command == "completer") {
+    line.syntax({{"DEFAUTS", "le dossier des fichiers par défaut"}, {"CLASSE", "le dossier de la classe"}}, false);
+    if (!line.counted()) return kBadCommandLine;
+    return completer(rest[0], rest[1], out, err);
+  }
+  err << "exo-fichiers : commande inconnue « " << args[0] << " » : " << kCommands
+      << " ; « exo-fichiers --help » montre l'utilisation\n";
+  return kBadCommandLine;
 }
+
+}  // namespace
 
 std::vector<std::string> seedClassFolder(const fs::path& defaults, const fs::path& classFolder, std::string& why) {
   std::vector<std::string> copied;
   std::error_code ec;
   if (!fs::is_directory(defaults, ec)) {
-    why = utf8Path(defaults) + " : dossier introuvable";
+    why = shownPath(defaults) + " : dossier introuvable";
     return copied;
   }
   fs::create_directories(classFolder, ec);
   if (!fs::is_directory(classFolder, ec)) {
-    why = utf8Path(classFolder) + " : le dossier de la classe ne peut pas être créé";
+    why = shownPath(classFolder) + " : le dossier de la classe ne peut pas être créé";
     return copied;
   }
   std::vector<std::string> present;
@@ -369,69 +518,23 @@ std::vector<std::string> seedClassFolder(const fs::path& defaults, const fs::pat
   for (const fs::path& source : sources) {
     const std::string name = source.filename().string();
     if (std::find(present.begin(), present.end(), comparable(name)) != present.end()) continue;
-    std::ifstream in(source, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const FileToWrite file{classFolder / name, bytes};
-    if (!in.good() && !in.eof()) {
-      why = utf8Path(source) + " : lecture impossible";
-      return copied;
-    }
-    if (!writeFiles(std::span(&file, 1), why)) return copied;
+    const auto bytes = readRegularFile(source, why);
+    if (!bytes) return copied;
     // The programs refuse to load a file that they may not write.
-    fs::permissions(file.path,
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                    fs::perm_options::replace, ec);
-    copied.push_back(name);
+    const FileToWrite file{classFolder / name, *bytes, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH};
+    switch (writeNewFile(file, why)) {
+      case NewFile::Written: copied.push_back(name); break;
+      case NewFile::Exists: break;  // it came meanwhile: it stays as it is
+      case NewFile::Failed: return copied;
+    }
   }
   return copied;
 }
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
-  const auto usage = [&] {
-    err << "ligne de commande incomplète ou fausse ; « exo-fichiers --help » montre l'utilisation\n";
-    return kBadCommandLine;
-  };
-  if (args.empty()) return usage();
-  const std::string command = normalised(args[0]);
-  if (command == "--help" || command == "-h" || command == "aide") {
-    out << kHelp;
-    return kDone;
-  }
-  const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
-  const auto withProgram = [&](std::size_t least, auto&& run) {
-    if (rest.size() < least) return usage();
-    const ProgramInfo* program = programArgument(rest[0], err);
-    if (!program) return kBadCommandLine;
-    return run(*program);
-  };
-  if (command == "montrer") {
-    return withProgram(2, [&](const ProgramInfo& p) { return montrer(p, rest.subspan(1), out, err); });
-  }
-  if (command == "verifier") {
-    if (rest.size() != 2) return usage();
-    return withProgram(2, [&](const ProgramInfo& p) { return verifier(p, rest[1], out, err, in); });
-  }
-  if (command == "ecrire") {
-    return withProgram(3, [&](const ProgramInfo& p) { return ecrire(p, rest[1], rest.subspan(2), err, in); });
-  }
-  if (command == "defauts") {
-    if (rest.size() != 3) return usage();
-    return withProgram(3, [&](const ProgramInfo& p) { return defauts(p, rest[1], rest[2], err, in); });
-  }
-  if (command == "resultats") {
-    if (rest.empty() || rest.size() > 2 || (rest.size() == 2 && rest[1] != "--csv")) return usage();
-    return resultats(rest[0], rest.size() == 2, out, err);
-  }
-  if (command == "travail") {
-    if (rest.size() != 1) return usage();
-    return travail(rest[0], out, err);
-  }
-  if (command == "completer") {
-    if (rest.size() != 2) return usage();
-    return completer(rest[0], rest[1], out, err);
-  }
-  err << "commande inconnue « " << args[0] << " »\n";
-  return usage();
+  EscapedLines outLines(out), errLines(err);
+  std::ostream safeOut(&outLines), safeErr(&errLines);
+  return runCommand(args, safeOut, safeErr, in);
 }
 
 }  // namespace exo::tool

@@ -5,27 +5,22 @@
 
 #include <filesystem>
 #include <iosfwd>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "tools/lib/tool_io.h"
+
 namespace exo::tool {
 
+// Every text that the commands write to out and err goes through
+// EscapedLines: a control character of a file, a name or a line of a text
+// reaches the terminal only escaped.
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
-
-// Writes every file through a temporary file in its folder, renamed into
-// place once all are written: a failure leaves every target as it was.
-// False, with the reason in why, when a file cannot be written.
-struct FileToWrite {
-  std::filesystem::path path;
-  std::vector<uint8_t> bytes;
-};
-bool writeFiles(std::span<const FileToWrite> files, std::string& why);
 
 // Copies into the class folder each file of the defaults folder that it
 // lacks (names compared without regard to letter case, as the programs find
-// them), readable and writable; an entry that exists is never touched. The
-// names copied, in name order.
+// them), readable and writable; an entry that exists, or that appears while
+// the copy is made, is never touched. The names copied, in name order.
 std::vector<std::string> seedClassFolder(const std::filesystem::path& defaults, const std::filesystem::path& classFolder,
                                          std::string& why);
 

@@ -14,6 +14,11 @@
 //
 // Texts here are UTF-8 when they face the teacher (the text form, the
 // messages) and CP437 inside the model (Sentence::text, Group::correctedWord).
+//
+// The programs and the checks are in exercise_text.cpp, the text form is read
+// in read_text.cpp and written in write_text.cpp, the file's bytes are in
+// exercise_file.cpp; places.h has the words and places that reading and
+// writing share.
 #pragma once
 
 #include <array>
@@ -34,6 +39,9 @@ struct ProgramInfo {
   std::string_view name;  // "exo-objet"
   RecordLayout layout;
   std::array<std::string_view, 4> defaultNames;
+  // The program's exercise editor leaves a space typed before a comma where
+  // it is (exo-sujet); the others put it after the comma.
+  bool keepsSpaceBeforeComma = false;
   int exerciseSize() const { return layout.exerciseSize(); }
 };
 
@@ -44,6 +52,9 @@ const ProgramInfo& programInfo(ProgramKind kind);
 std::span<const ProgramInfo> allPrograms();
 
 inline constexpr int kNoPlace = 255;  // an empty entry of exo-phrase's movePlaces
+// A part of a text source that could not be read (and was reported): the
+// checks leave it alone.
+inline constexpr int kUnresolved = -2;
 
 // One recorded group (one AnswerKey). Only the fields of its program matter.
 struct Group {
@@ -80,7 +91,8 @@ struct Problem {
 
 // The rules that the programs rely on, for one sentence: the text as the
 // exercise editor leaves it (at most 120 characters, single spaces, no full
-// stop, ", " after a comma, every character in code page 437), at most two
+// stop, a space after a comma and, but in exo-sujet, none before it, every
+// character in code page 437), at most two
 // groups, the group that starts the sentence first, every group and place
 // within the sentence and reachable by a pupil, values that the program's
 // boxes offer. `where` prefixes the messages of a sentence read from a file.

@@ -6,54 +6,11 @@
 #include "core/cp437.h"
 #include "core/data.h"
 #include "core/keys.h"
+#include "tools/lib/text_util.h"
 
 namespace exo::tool {
 
 namespace {
-
-struct Result {
-  std::string name;  // UTF-8; empty on the pupil's later lines
-  int exercise;      // 1 to 4
-  bool finished;
-  unsigned errors;
-};
-
-// The slots that hold a result (exercise byte below 4), row by row.
-std::vector<Result> results(std::span<const uint8_t> bytes) {
-  std::vector<Result> out;
-  for (int r = 0; r < kResultRows; ++r) {
-    StudentRow row;
-    std::memcpy(&row, bytes.data() + r * static_cast<int>(sizeof(StudentRow)), sizeof row);
-    bool first = true;
-    for (int slot = 0; slot < 4; ++slot) {
-      if (row.slotExercise[slot] >= 4) continue;
-      out.push_back(Result{first ? cp437ToUtf8(row.name()) : std::string(), row.slotExercise[slot] + 1,
-                           row.slotFinished[slot] == 1, row.errors(slot)});
-      first = false;
-    }
-  }
-  return out;
-}
-
-// Characters, not bytes: the names are UTF-8.
-std::size_t width(const std::string& utf8) {
-  std::size_t n = 0;
-  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-std::string padRight(const std::string& text, std::size_t w) { return text + std::string(w > width(text) ? w - width(text) : 0, ' '); }
-std::string padLeft(const std::string& text, std::size_t w) { return std::string(w > width(text) ? w - width(text) : 0, ' ') + text; }
-
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(";\"\n\r") == std::string::npos) return text;
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // The names of the keys that the programs use.
 constexpr std::string_view kControlNames[32] = {
@@ -63,24 +20,39 @@ constexpr std::string_view kControlNames[32] = {
 
 }  // namespace
 
+std::vector<ResultSlot> resultSlots(std::span<const uint8_t> bytes) {
+  std::vector<ResultSlot> out;
+  for (int r = 0; r < kResultRows; ++r) {
+    StudentRow row;
+    std::memcpy(&row, bytes.data() + r * static_cast<int>(sizeof(StudentRow)), sizeof row);
+    for (int slot = 0; slot < 4; ++slot) {
+      if (row.slotExercise[slot] >= 4) continue;
+      out.push_back(ResultSlot{r, std::string(row.name()), row.slotExercise[slot] + 1, row.slotFinished[slot] == 1,
+                               row.errors(slot)});
+    }
+  }
+  return out;
+}
+
 std::string resultsTable(std::span<const uint8_t> bytes) {
-  const std::vector<Result> rows = results(bytes);
+  const std::vector<ResultSlot> rows = resultSlots(bytes);
   if (rows.empty()) return "Aucun résultat.\n";
   std::string out = "Élève               Exercice   Fini   Erreurs\n";
   out += "----------------    --------   ----   -------\n";
-  for (const Result& r : rows) {
-    out += padRight(r.name, 20) + padLeft(std::to_string(r.exercise), 8) + "   " + padRight(r.finished ? "oui" : "non", 4) +
-           "   " + padLeft(std::to_string(r.errors), 7) + "\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ResultSlot& r = rows[i];
+    // The name on the first line of the pupil only.
+    const bool first = i == 0 || rows[i - 1].row != r.row;
+    out += padRight(first ? escapeControls(cp437ToUtf8(r.name)) : std::string(), 20) + padLeft(std::to_string(r.exercise), 8) +
+           "   " + padRight(r.finished ? "oui" : "non", 4) + "   " + padLeft(std::to_string(r.errors), 7) + "\n";
   }
   return out;
 }
 
 std::string resultsCsv(std::span<const uint8_t> bytes) {
   std::string out = "prénom;exercice;fini;erreurs\n";
-  std::string name;
-  for (const Result& r : results(bytes)) {
-    if (!r.name.empty()) name = r.name;
-    out += csvField(name) + ";" + std::to_string(r.exercise) + ";" + (r.finished ? "oui" : "non") + ";" +
+  for (const ResultSlot& r : resultSlots(bytes)) {
+    out += csvField(escapeControls(cp437ToUtf8(r.name))) + ";" + std::to_string(r.exercise) + ";" + (r.finished ? "oui" : "non") + ";" +
            std::to_string(r.errors) + "\n";
   }
   return out;

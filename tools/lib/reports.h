@@ -4,8 +4,20 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace exo::tool {
+
+// One result slot in use of a results file (exercise byte below 4).
+struct ResultSlot {
+  int row;           // 0 to 7
+  std::string name;  // the pupil's first name as stored (CP437)
+  int exercise;      // 1 to 4
+  bool finished;
+  unsigned errors;
+};
+// The slots in use of a results file (272 bytes), row by row.
+std::vector<ResultSlot> resultSlots(std::span<const uint8_t> bytes);
 
 // The results of a results file (272 bytes): one line per exercise done,
 // the pupil's first name on the first line of the pupil, as a table...

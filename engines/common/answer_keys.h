@@ -6,7 +6,7 @@
 
 #include "core/driver.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 // The key that a teacher's run records into: the first while none is done,
 // then the second; none once both are recorded.
@@ -40,4 +40,4 @@ int matchKey(const Key (&answers)[2], int match, uint8_t Key::*field, int value)
   return (match == 1 || match == 2) && value == answers[match - 1].*field ? match : 0;
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

@@ -10,7 +10,7 @@ namespace exo {
 class Program;
 }
 
-namespace exo::objet {
+namespace exo::common {
 
 // The scheme attribute an item is drawn in: plainAttr, boxAttr,
 // highlightAttr or highlightFrameAttr.
@@ -39,4 +39,4 @@ int showExplanationPages(Program& program, std::span<const ExplanationPage> page
 // One page; it reads no key.
 void showExplanationPage(Program& program, const ExplanationPage& page);
 
-}  // namespace exo::objet
+}  // namespace exo::common

@@ -1,20 +1,20 @@
-#include "engines/objet/gapcursor.h"
+#include "engines/common/gapcursor.h"
 
 #include <algorithm>
 
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/text.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
 // The screen rows of the frame's text lines: two lines on the first and
 // fourth row of the frame's inside, three lines one row in two.
 std::vector<int> lineRows(const Program& program, std::size_t lines) {
-  const int offset = const_cast<Program&>(program).engine().sentenceRowOffset();
+  const int offset = program.engine().sentenceRowOffset();
   if (lines <= 2) return {10 + offset, 13 + offset};
   std::vector<int> rows;
   for (std::size_t j = 0; j < lines; ++j) rows.push_back(std::min(9 + 2 * static_cast<int>(j), 15) + offset);
@@ -249,4 +249,4 @@ void frameGroup(Program& program, std::string_view displayForm, const Selection&
   drawBracket(program, c1, lastRow, box::kTopRight, box::kBottomRight);
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

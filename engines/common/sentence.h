@@ -12,14 +12,13 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/driver.h"
 
-namespace exo {
+namespace exo::common {
 
 inline constexpr int kLineWidth = 70;          // the sentence frame's text width
 inline constexpr int kTextColumn = 5;          // (80 - 70) / 2: the screen column of a line's start
@@ -98,28 +97,4 @@ struct SplitSentence {
 };
 SplitSentence splitAroundGap(std::string_view t, const GapTable& gaps, Selection group, int p);
 
-// The text that a pronoun puts into the sentence: for a C.O.D. (kind 1,
-// choices 4 to 8) and a C.O.I. (kind 2, choices 1 to 12), the pronoun and one
-// space. Empty for any other kind or choice.
-std::string_view pronounText(int kind, int pronounChoice);
-
-// A word whose form changes in the pronominalised sentence: the gap before
-// it and its new form.
-struct Correction {
-  int gap = 0;
-  std::string_view word;
-};
-// The correction of complement c (1 or 2) in an exo-objet sentence record:
-// the correctionGap and correctedWord (at most 17 characters) of
-// answers[c - 1]. None for any other c.
-std::optional<Correction> correctionOf(const uint8_t* objetRecord, int c);
-
-// The pronominalised display form: the correction applied when there is one
-// whose word is not empty, whose gap lies before the last gap and outside the
-// group (gap < start or gap >= end); then T split around the pronoun gap p
-// with the group taken out (splitAroundGap on the corrected text), and the
-// pronoun's text put between the two parts.
-std::string pronominalise(std::string_view t, Selection group, int kind, int pronounChoice, int p,
-                          std::optional<Correction> correction);
-
-}  // namespace exo
+}  // namespace exo::common

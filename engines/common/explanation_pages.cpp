@@ -1,9 +1,9 @@
-#include "engines/objet/explanation_pages.h"
+#include "engines/common/explanation_pages.h"
 
 #include "core/keys.h"
 #include "core/program.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -35,7 +35,7 @@ int showExplanationPages(Program& program, std::span<const ExplanationPage> page
   int code = 0;
   for (const ExplanationPage& page : pages) {
     drawPage(s, page);
-    code = readKey(program);
+    code = waitForAnyKey(program, KeySource::KeyReader);
     if (code == key::kAbort) break;
   }
   return code;
@@ -46,4 +46,4 @@ void showExplanationPage(Program& program, const ExplanationPage& page) {
   drawPage(program.screen, page);
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

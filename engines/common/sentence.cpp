@@ -1,12 +1,8 @@
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
 #include <algorithm>
 
-#include "core/cp437.h"
-#include "core/data.h"
-#include "engines/objet/records.h"
-
-namespace exo {
+namespace exo::common {
 
 namespace {
 
@@ -22,12 +18,6 @@ std::string_view tail(std::string_view t, int from) { return slice(t, from, stat
 bool validGroup(const GapTable& gaps, Selection group) {
   return group.start < group.end && gaps.has(group.end);
 }
-
-constexpr std::string_view kDirectPronouns[] = {"le ", "la ", "les ", "l' ", "en "};  // choices 4 to 8
-constexpr std::string_view kIndirectPronouns[] = {
-    "lui "_cp,  "en "_cp,    "de lui "_cp, "d'elle "_cp, "d'eux "_cp, "d'elles "_cp,
-    "leur "_cp, "y "_cp,     "à  lui "_cp, "à elle "_cp, "à eux "_cp, "à elles "_cp,
-};  // choices 1 to 12
 
 }  // namespace
 
@@ -151,32 +141,4 @@ SplitSentence splitAroundGap(std::string_view t, const GapTable& gaps, Selection
   return split;
 }
 
-std::string_view pronounText(int kind, int pronounChoice) {
-  if (kind == 1 && pronounChoice >= 4 && pronounChoice <= 8) return kDirectPronouns[pronounChoice - 4];
-  if (kind == 2 && pronounChoice >= 1 && pronounChoice <= 12) return kIndirectPronouns[pronounChoice - 1];
-  return {};
-}
-
-std::optional<Correction> correctionOf(const uint8_t* objetRecord, int c) {
-  if (c != 1 && c != 2) return std::nullopt;
-  const objet::AnswerKey& key = objet::record(objetRecord).answers[c - 1];
-  return Correction{key.correctionGap, fieldText(key.correctedWord, sizeof key.correctedWord)};
-}
-
-std::string pronominalise(std::string_view t, Selection group, int kind, int pronounChoice, int p,
-                          std::optional<Correction> correction) {
-  const GapTable gaps = findGaps(t);
-  std::string corrected(t);
-  GapTable correctedGaps = gaps;
-  if (correction && !correction->word.empty() && correction->gap >= 0 && correction->gap < gaps.gapCount - 1 &&
-      (correction->gap < group.start || correction->gap >= group.end)) {
-    corrected = replaceWord(t, gaps, correction->gap, correction->word);
-    correctedGaps = findGaps(corrected);
-  }
-  SplitSentence split = splitAroundGap(corrected, correctedGaps, group, p);
-  split.before += pronounText(kind, pronounChoice);
-  split.before += split.after;
-  return std::move(split.before);
-}
-
-}  // namespace exo
+}  // namespace exo::common

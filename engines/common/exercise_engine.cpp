@@ -1,12 +1,12 @@
-#include "engines/objet/exercise_engine.h"
+#include "engines/common/exercise_engine.h"
 
 #include "core/driver.h"
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
-#include "engines/objet/gapcursor.h"
+#include "engines/common/gapcursor.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -100,7 +100,7 @@ int ExerciseEngine::zeroItem(DriverRun& run) {
   }
   const int code = answerZero(run);
   if (verdictEndsAction(code)) return code;
-  return workedAnswerAfter(run, code, program_.state().loadSentence == 0);
+  return workedAnswerAfter(run, code, program_.state().loadSentence == LoadSentence::kGoingOn);
 }
 
 // ----- Verdicts -------------------------------------------------------------------
@@ -108,7 +108,7 @@ int ExerciseEngine::zeroItem(DriverRun& run) {
 int ExerciseEngine::verdict(int message, bool error) {
   if (error) countError(program_);
   showVerdictMessage(program_, message);
-  return readKey(program_);
+  return waitForAnyKey(program_, KeySource::KeyReader);
 }
 
 int ExerciseEngine::answerZero(DriverRun& run) {
@@ -116,7 +116,7 @@ int ExerciseEngine::answerZero(DriverRun& run) {
   const VerdictNumbers& m = profile_.messages;
   if (!run.said[0] && !run.said[1] && st.keyComplements != 0) return verdict(m.oneComplement, true);
   if (st.complementsDone < st.keyComplements) return verdict(m.anotherComplement, true);
-  st.loadSentence = 1;
+  st.loadSentence = LoadSentence::kStart;
   ++st.currentSentence;
   return verdict(m.right, false);
 }
@@ -135,6 +135,8 @@ bool ExerciseEngine::verdictEndsAction(int verdictKey) const {
 int ExerciseEngine::workedAnswerAfter(DriverRun& run, int verdictKey, bool wrong) {
   if (!wrong || !workedAnswerDue(program_)) return verdictKey;
   const int lastKey = showWorkedAnswer(run.displayForm);
+  // The abort key on any page of the worked answer ends the run.
+  if (lastKey == key::kAbort) return lastKey;
   return profile_.steps.verdictKeyEndsAction ? verdictKey : lastKey;
 }
 
@@ -146,4 +148,4 @@ int ExerciseEngine::sayComplement(DriverRun& run, int complement) {
   return profile_.messages.right;
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

@@ -1,4 +1,4 @@
-#include "engines/objet/worked.h"
+#include "engines/common/worked.h"
 
 #include <string>
 
@@ -6,9 +6,9 @@
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/text.h"
-#include "engines/objet/sentence.h"
+#include "engines/common/sentence.h"
 
-namespace exo::objet {
+namespace exo::common {
 
 namespace {
 
@@ -57,25 +57,27 @@ int showWorkedClosing(Program& program, std::string_view closingLine) {
   Screen& s = program.screen;
   for (int r = 15; r < 18; ++r) blank(program, r);
   line(program, 15, 3, closingLine, s.scheme.highlightAttr);
-  return readKey(program);
+  return waitForAnyKey(program, KeySource::KeyReader);
 }
 
 }  // namespace
 
 int showWorkedComplements(Program& program, std::string_view displayForm,
-                          const std::function<void(int complement)>& showComplement, const WorkedClosing& closing) {
+                          const std::function<int(int complement)>& showComplement, const WorkedClosing& closing) {
   showWorkedAnswerFrame(program);
   program.data.countComplements();
   const int complements = program.state().keyComplements;
   if (complements == 0) showWorkedText(program, 7, displayForm);
-  for (int k = 1; k <= complements; ++k) showComplement(k);
+  for (int k = 1; k <= complements; ++k) {
+    if (showComplement(k) == key::kAbort) return key::kAbort;
+  }
   return showWorkedClosing(program, complements > 0 ? closing.afterComplements : closing.withoutComplement);
 }
 
-void showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer) {
+int showExpectedAnswer(Program& program, std::string_view displayForm, std::string_view answer) {
   showWorkedText(program, 7, displayForm);
   showWorkedText(program, 15, answer);
-  readKey(program);
+  return waitForAnyKey(program, KeySource::KeyReader);
 }
 
-}  // namespace exo::objet
+}  // namespace exo::common

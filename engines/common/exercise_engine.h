@@ -17,7 +17,7 @@ namespace exo {
 class Program;
 }
 
-namespace exo::objet {
+namespace exo::common {
 
 // The numbers, in a program's table of verdict messages, of the verdicts that
 // every program gives.
@@ -124,4 +124,4 @@ class ExerciseEngine : public Engine {
   const EngineProfile& profile_;
 };
 
-}  // namespace exo::objet
+}  // namespace exo::common

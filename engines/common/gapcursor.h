@@ -16,7 +16,7 @@ namespace exo {
 class Program;
 }
 
-namespace exo::objet {
+namespace exo::common {
 
 // Where each gap of a display form stands on the screen, for the lines that
 // the sentence frame draws (two lines as a rule, three when the text needs them).
@@ -38,4 +38,4 @@ int chooseCorrectionGap(Program& program, std::string_view displayForm, int& gap
 void frameGroup(Program& program, std::string_view displayForm, const Selection& selection,
                 const GapPlaces& gaps);
 
-}  // namespace exo::objet
+}  // namespace exo::common
