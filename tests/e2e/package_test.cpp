@@ -10,6 +10,9 @@
 
 #include "tests/e2e/tmux.h"
 
+#ifndef EXO_SOURCE_DIR
+#error "EXO_SOURCE_DIR names the sources that the package is made from"
+#endif
 #ifndef EXO_BUILD_DIR
 #error "EXO_BUILD_DIR names the build tree that the package is made from"
 #endif
@@ -84,6 +87,10 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
           << name;
     }
   }
+  // The teacher's guide with its pictures, which the manual pages name.
+  EXPECT_EQ(readText(root() / "usr/share/doc/exo-grammaire/guide-enseignant.md"),
+            readText(fs::path(EXO_SOURCE_DIR) / "doc/guide-enseignant.md"));
+  EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/images/bilan.png"));
   EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/copyright"));
   EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/changelog.gz"));
   // The dependencies come from the libraries that the programs link.
