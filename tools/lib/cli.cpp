@@ -368,10 +368,12 @@ class CommandLine {
   // The usage line of the command, once the arguments are known.
   void syntax(std::vector<Argument> arguments, bool lastRepeats, std::string_view options = {}) {
     arguments_ = std::move(arguments);
-    usage_ = "utilisation : exo-fichiers " + std::string(command_);
-    for (const Argument& a : arguments_) usage_ += " " + std::string(a.name);
+    // Built by appending (g++ 12 at -O3 takes `"..." + std::string(...)` for an overlapping copy).
+    usage_ = "utilisation : exo-fichiers ";
+    usage_ += command_;
+    for (const Argument& a : arguments_) usage_.append(" ").append(a.name);
     if (lastRepeats) usage_ += "...";
-    if (!options.empty()) usage_ += " " + std::string(options);
+    if (!options.empty()) usage_.append(" ").append(options);
     lastRepeats_ = lastRepeats;
   }
   // Whether the arguments are as many as the command takes (any number of

@@ -34,7 +34,13 @@ std::string screenForm(std::string displayForm) {
   return displayForm;
 }
 
-std::string displayFormOf(std::string_view text) { return " " + std::string(text) + " ."; }
+// Built by appending: g++ 12 at -O3 takes `" " + std::string(...)` for an
+// overlapping copy (-Wrestrict).
+std::string displayFormOf(std::string_view text) {
+  std::string form = " ";
+  form.append(text).append(" .");
+  return form;
+}
 
 }  // namespace
 
@@ -80,7 +86,7 @@ std::string showExercise(const ProgramInfo& program, const Exercise& exercise, i
       out += "\n  # phrase vide\n";
       continue;
     }
-    out += " " + cp437ToUtf8(sentence.text) + "\n";
+    out.append(" ").append(cp437ToUtf8(sentence.text)).append("\n");
     const std::vector<std::string_view> words = splitWords(sentence.text);
     const bool checked = checkSentence(program, sentence).empty();
     if (sentence.groups.empty()) out += "  " + std::string(noGroupComment(program.kind)) + "\n";
