@@ -89,8 +89,9 @@ void checkPlace(int place, int line, const Group& g, const std::vector<std::stri
       report(line, "le pronom ne peut pas être placé à l'intérieur du complément : le programme le mettrait à sa place");
     }
   } else if (place > g.start && place <= g.end) {
-    report(line, std::string("cette place est dans le sujet ou juste après : le programme la compte comme ") +
-                     "« à sa place » ; écrivez « place : à sa place »");
+    report(line,
+           "cette place est dans le sujet ou juste après : le programme la compte comme "
+           "« à sa place » ; écrivez « place : à sa place »");
   }
 }
 
@@ -135,8 +136,9 @@ void checkPhrase(const Group& g, const std::vector<std::string_view>& words, con
     if (!validGap(place, words)) {
       report(line, "la place (espace " + std::to_string(place) + ") n'est pas dans la phrase");
     } else if (place >= g.start && place <= g.end) {
-      report(line, std::string("cette place laisse le complément où il est : le programme la refuse, ") +
-                       "ce n'est pas un déplacement");
+      report(line,
+             "cette place laisse le complément où il est : le programme la refuse, "
+             "ce n'est pas un déplacement");
     }
   }
 }

@@ -411,7 +411,7 @@ ParsedText parseText(const ProgramInfo& program, std::string_view utf8) {
     from = to + 1;
   }
   parser.finish();
-  if (out.exercises.empty() && out.problems.empty()) out.problems.push_back(Problem{0, "le texte ne contient aucune phrase"});
+  if (out.exercises.empty() && out.problems.empty()) out.problems.emplace_back(0, "le texte ne contient aucune phrase");
   return out;
 }
 }  // namespace exo::tool
