@@ -411,7 +411,11 @@ ParsedText parseText(const ProgramInfo& program, std::string_view utf8) {
     from = to + 1;
   }
   parser.finish();
-  if (out.exercises.empty() && out.problems.empty()) out.problems.emplace_back(0, "le texte ne contient aucune phrase");
+  if (out.exercises.empty() && out.problems.empty()) {
+    Problem none;  // the message set apart: g++ 12 at -O3 takes moving a Problem{0, "..."} for a copy out of bounds
+    none.message = "le texte ne contient aucune phrase";
+    out.problems.push_back(std::move(none));
+  }
   return out;
 }
 }  // namespace exo::tool
