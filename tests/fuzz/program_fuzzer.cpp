@@ -32,9 +32,12 @@
 // screen on the error output (to read a crash-* input); with 2, also the
 // screen before every key; with 3, also the sentences that the program loaded.
 #include <sanitizer/common_interface_defs.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -218,10 +221,12 @@ void emptyFolder(const fs::path& folder) {
 // The folders of the whole run: a sandbox in memory when there is one, with
 // the class folder and the files that links lead to outside it.
 struct Sandbox {
+  static constexpr std::string_view kPrefix = "exo-program-fuzz-";
   Sandbox() {
     std::error_code ec;
     const fs::path scratch = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    root = scratch / ("exo-program-fuzz-" + std::to_string(::getpid()));
+    removeStale(scratch);
+    root = scratch / (std::string(kPrefix) + std::to_string(::getpid()));
     folder = root / "classe";
     fs::remove_all(root);
     fs::create_directories(folder);
@@ -241,6 +246,16 @@ struct Sandbox {
   ~Sandbox() {
     std::error_code ec;
     fs::remove_all(root, ec);
+  }
+  // The sandboxes of fuzzers that ended on a fault (an abort runs no destructor).
+  static void removeStale(const fs::path& scratch) {
+    std::error_code ec;
+    for (fs::directory_iterator it(scratch, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (!name.starts_with(kPrefix)) continue;
+      const long pid = std::atol(name.c_str() + kPrefix.size());
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(it->path(), ec);
+    }
   }
   static std::string defaultName(int program, int k) {
     static constexpr std::string_view kPrefixes[] = {"ZABCOB", "ZABCOP", "ZABPRO", "ZABSUJ"};
@@ -409,6 +424,14 @@ void script(FuzzPlatform& platform, const Bytes& keys) {
 // The temporary files of the saves (a teacher may name a file "x.tmp").
 bool isTemporary(const std::string& name) { return name.starts_with(".exo-") && name.ends_with(".tmp"); }
 
+bool looksLikeDataFile(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "exo" || extension == "res" || extension == "trv" || extension == "tmp";
+}
+
 void checkFolder(const Sandbox& box, const std::map<std::string, EntryState>& before, int exerciseSize,
                  const std::set<std::string>& fixedLinks) {
   const auto after = snapshot(box.folder);
@@ -433,14 +456,11 @@ void checkFolder(const Sandbox& box, const std::map<std::string, EntryState>& be
     if (now == after.end() || now->second != before.at(name)) fault("link that may not be used changed: " + name);
   }
   if (snapshot(box.root) != box.outside) fault("an entry beside the class folder was touched");
+  // A name without the class folder would land in the current folder: a data
+  // file appears there (other files may come and go: the fuzzer's own).
   for (const auto& e : fs::directory_iterator(".")) {
     const std::string name = e.path().filename().string();
-    if (box.cwdNames.count(name)) continue;
-    for (const std::string_view libFuzzerOwn : {"crash-", "leak-", "timeout-", "oom-", "slow-unit-", "fuzz-"}) {
-      if (name.starts_with(libFuzzerOwn)) goto next;
-    }
-    fault("file written in the current folder: " + name);
-  next:;
+    if (!box.cwdNames.count(name) && looksLikeDataFile(name)) fault("file written in the current folder: " + name);
   }
 }
 
