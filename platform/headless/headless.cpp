@@ -10,14 +10,26 @@ void HeadlessPlatform::type(std::string_view cp437Bytes) {
   for (const char c : cp437Bytes) key(static_cast<uint8_t>(c));
 }
 
-void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, {}}); }
+void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, false, {}}); }
 
 void HeadlessPlatform::extended(uint8_t scanCode) {
   key(0);
   key(scanCode);
 }
 
-void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, {}}); }
+void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, false, {}}); }
+
+void HeadlessPlatform::pressDuringWait(uint8_t code) { script_.push_back({code, false, true, {}}); }
+
+// The keys pressed during a wait that come next in the script reach the keyboard buffer.
+void HeadlessPlatform::keysArrive() {
+  for (Scripted& s : script_) {
+    if (s.check) continue;
+    if (!s.duringWait) break;
+    s.duringWait = false;
+    s.typedAhead = true;
+  }
+}
 
 void HeadlessPlatform::check(std::function<void()> check) {
   Scripted entry;
@@ -76,6 +88,8 @@ void HeadlessPlatform::flushKeyboard() {
 
 bool HeadlessPlatform::waitForKey(unsigned milliseconds) {
   if (keyWaiting()) return true;
+  keysArrive();
+  if (keyWaiting()) return true;  // pressed during the wait, which it ends
   clock_ += milliseconds / 1000.0;
   return false;
 }
@@ -83,6 +97,7 @@ bool HeadlessPlatform::waitForKey(unsigned milliseconds) {
 void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
   tones_.push_back({frequency, seconds});
   clock_ += seconds;
+  keysArrive();
 }
 
 bool HeadlessPlatform::printJob(std::string_view cp437Bytes) {

@@ -5,8 +5,11 @@
 // Scripted keys behave like a person typing: a key arrives when the program
 // blocks waiting for one, so flushing the keyboard never eats the script. A key
 // marked as typed ahead is already in the keyboard buffer when the program
-// looks (keyWaiting sees it, a flush drops it). A program that asks for a key
-// after the script is exhausted gets a ScriptExhausted exception.
+// looks (keyWaiting sees it, a flush drops it). A key pressed during a wait
+// reaches the keyboard buffer while the program next plays a tone or waits
+// for a key with a time limit (and is typed ahead from then on). A program
+// that asks for a key after the script is exhausted gets a ScriptExhausted
+// exception.
 #pragma once
 
 #include <deque>
@@ -33,6 +36,7 @@ class HeadlessPlatform : public Platform {
   void key(uint8_t code);
   void extended(uint8_t scanCode);
   void typeAhead(uint8_t code);
+  void pressDuringWait(uint8_t code);
   void check(std::function<void()> check);
   std::size_t keysLeft() const;
 
@@ -79,9 +83,11 @@ class HeadlessPlatform : public Platform {
   struct Scripted {
     uint8_t code = 0;
     bool typedAhead = false;
+    bool duringWait = false;  // not yet arrived: the next tone or timed wait brings it
     std::function<void()> check;
   };
   void runChecks();
+  void keysArrive();
 
   bool colour_;
   VideoMemory video_{};

@@ -21,6 +21,7 @@ FIGE_EXO, DOSSIER_EXO, TUBE_TRV, DEHORS_EXO, LIEN_RES, BOUCLE_TRV = 15, 17, 18, 
 EMPTY, RESULTS, WORK, OTHER_PROGRAM = 0, 5, 6, 7
 
 UP, DOWN, LEFT, RIGHT = b"\xf0", b"\xf1", b"\xf2", b"\xf3"
+DURING_WAIT = b"\xff"  # the next key is pressed during a tone or a pause
 F1, ALT_T, TEACHER, PAUL, FIN = b"\xfa", b"\xfb", b"\xfc", b"\xfd", b"\xfe"
 ENTER, ABORT, ANY = b"\r", b"\x14", b" "
 
@@ -102,7 +103,35 @@ sujet_pupil = session(SUJET, MONOCHROME | PRINTER_NOT_READY, defaults(),
                       TEACHER + down(8) + ENTER + down(5) + ENTER + ENTER +
                       down(7) + ENTER + b"Marie" + ENTER + pick(1) + ENTER + ABORT + FIN)
 
-for name, data in [("objet-pupil", objet_pupil), ("objet-editor", objet_editor), ("pronom-replay", replay),
+# Automatic saving on, then eight pupils who each leave their exercise by
+# "Menu" and "FIN": the ninth finds the results table full (message box 2)
+# and the table is saved under the last pupil's name.
+full_table = session(OBJET, 0, defaults(),
+                     TEACHER + down(8) + ENTER + down(5) + ENTER +
+                     (PAUL + pick(1) + ENTER + pick(3) + pick(4)) * 8 + PAUL + ANY + FIN)
+
+# A pupil's turn of more than 2000 keys (the 2000th ends it), replayed by the
+# teacher, who pauses the replay with the abort key pressed during a pause
+# and resumes it.
+long_turn = session(PHRASE, PRINTER_REFUSES, defaults(),
+                    PAUL + pick(1) + ENTER + b"x" * 2010 +
+                    TEACHER + down(4) + ENTER + DURING_WAIT + ABORT + ANY + ABORT + UP + ENTER + FIN)
+
+
+def sujet_exercise(text):
+    """An exo-sujet exercise file of four sentences without answers (129-byte records)."""
+    record = text.encode("cp437").ljust(121, b"\0") + bytes(8)
+    return record * 4
+
+
+# A pupil finishes an exercise whose sentences hold no subject: "0" on each,
+# then the summary and the results read by the teacher and printed.
+finished = session(SUJET, 0, [file(0, EMPTY, 0, sujet_exercise("le chat dort dans le jardin"))] + defaults()[1:],
+                   PAUL + pick(1) + ENTER + (pick(6) + ANY) + (ENTER + ANY) * 3 + ANY * 2 + pick(4) +
+                   TEACHER + down(2) + ENTER + ANY * 3 + down(4) + ENTER + DOWN + ENTER + ANY + UP * 7 + ENTER + FIN)
+
+for name, data in [("objet-full-table", full_table), ("phrase-long-turn", long_turn), ("sujet-finished", finished),
+                   ("objet-pupil", objet_pupil), ("objet-editor", objet_editor), ("pronom-replay", replay),
                    ("phrase-teacher-files", phrase_teacher), ("sujet-autosave", sujet_pupil)]:
     with open(os.path.join(HERE, "sessions", name), "wb") as out:
         out.write(data)

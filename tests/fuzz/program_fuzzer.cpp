@@ -24,7 +24,8 @@
 //   keys: every byte is a key code, except
 //     0 then B: the extended key with scan code 1 + B % 134
 //     F0h to FEh: the keys of the table kMacros (arrows, F1, the teacher word...)
-//     FFh: the next key is typed ahead (already waiting when the program looks)
+//     FFh: the next key is pressed during a wait (it reaches the keyboard
+//       buffer while the program next plays a tone or pauses)
 //   at most kMaxKeyBytes bytes of keys are used.
 //
 //   build-fuzz/bin/exo_program_fuzz [corpus folder...] [-max_total_time=SECONDS]
@@ -397,15 +398,15 @@ void makeEntry(const fs::path& path, const NameEntry& entry, const Bytes& conten
 }
 
 void script(FuzzPlatform& platform, const Bytes& keys) {
-  bool ahead = false;
+  bool duringWait = false;
   const auto push = [&](uint8_t code) {
-    if (ahead) platform.typeAhead(code);
+    if (duringWait) platform.pressDuringWait(code);
     else platform.key(code);
   };
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const uint8_t b = keys[i];
     if (b == 0xFF) {
-      ahead = true;
+      duringWait = true;
       continue;
     }
     if (b == key::kExtended) {
@@ -417,7 +418,7 @@ void script(FuzzPlatform& platform, const Bytes& keys) {
     } else {
       push(b);
     }
-    ahead = false;
+    duringWait = false;
   }
 }
 
