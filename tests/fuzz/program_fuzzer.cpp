@@ -12,7 +12,8 @@
 // - nothing outside the class folder is touched, read-only files and links
 //   that may not be followed stay as they are, every file written in the
 //   folder has the size of an exercise file of the program, a results file
-//   or a work file (or the size it had), and no temporary file is left.
+//   or a work file (or the size it had), a new file has a name and an
+//   extension that are not blanks, and no temporary file is left.
 //
 // The input: a header, the files, then the keys.
 //   program (byte % 4: objet, phrase, pronom, sujet)
@@ -433,6 +434,15 @@ bool looksLikeDataFile(const std::string& name) {
   return extension == "exo" || extension == "res" || extension == "trv" || extension == "tmp";
 }
 
+// A name with something before its last dot and an extension after it, not
+// blanks alone: a file that the lists of its kind show.
+bool namesSomething(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
+  return !blank(std::string_view(name).substr(0, dot)) && !blank(std::string_view(name).substr(dot + 1));
+}
+
 void checkFolder(const Sandbox& box, const std::map<std::string, EntryState>& before, int exerciseSize,
                  const std::set<std::string>& fixedLinks) {
   const auto after = snapshot(box.folder);
@@ -446,6 +456,7 @@ void checkFolder(const Sandbox& box, const std::map<std::string, EntryState>& be
     if (existed && old->second.type == fs::file_type::regular && (old->second.mode & 0200) == 0) {
       fault("read-only file changed: " + name);
     }
+    if (!existed && !namesSomething(name)) fault("new file whose name or extension is blank: \"" + name + "\"");
     const bool keptSize = existed && old->second.type == fs::file_type::regular &&
                           entry.bytes.size() == old->second.bytes.size();
     if (!sizes.count(entry.bytes.size()) && !keptSize) {
