@@ -11,7 +11,7 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 OBJET, PHRASE, PRONOM, SUJET = range(4)
-MONOCHROME, PRINTER_NOT_READY, PRINTER_REFUSES = 1, 2, 4
+MONOCHROME, PRINTER_NOT_READY, PRINTER_REFUSES, TURN_AND_REPLAY = 1, 2, 4, 8
 
 # Names of program_fuzzer.cpp's kNames.
 DEFAULT = [0, 1, 2, 3]
@@ -130,7 +130,18 @@ finished = session(SUJET, 0, [file(0, EMPTY, 0, sujet_exercise("le chat dort dan
                    PAUL + pick(1) + ENTER + (pick(6) + ANY) + (ENTER + ANY) * 3 + ANY * 2 + pick(4) +
                    TEACHER + down(2) + ENTER + ANY * 3 + down(4) + ENTER + DOWN + ENTER + ANY + UP * 7 + ENTER + FIN)
 
-for name, data in [("objet-full-table", full_table), ("phrase-long-turn", long_turn), ("sujet-finished", finished),
+# The turn-and-replay mode: a pupil's turn (no first name: the turn starts at
+# the pupil menu) whose replay must show the same screens. In exo-objet, a
+# wrong answer, its verdict and the doll answered; in exo-phrase the
+# explanations first, then a verdict closed with an arrow key.
+objet_replay = session(OBJET, TURN_AND_REPLAY, defaults(),
+                       pick(1) + ENTER + pick(6) + ANY + objet_answer + ANY + pick(1) + pick(4))
+phrase_replay = session(PHRASE, TURN_AND_REPLAY | MONOCHROME, defaults(),
+                        ENTER + ANY * 8 + ENTER + pick(4) + pick(2) + pick(3) + pick(3) + RIGHT + ENTER +
+                        DOWN + pick(5) + ANY + ABORT)
+
+for name, data in [("objet-replay", objet_replay), ("phrase-replay", phrase_replay),
+                   ("objet-full-table", full_table), ("phrase-long-turn", long_turn), ("sujet-finished", finished),
                    ("objet-pupil", objet_pupil), ("objet-editor", objet_editor), ("pronom-replay", replay),
                    ("phrase-teacher-files", phrase_teacher), ("sujet-autosave", sujet_pupil)]:
     with open(os.path.join(HERE, "sessions", name), "wb") as out:

@@ -9,6 +9,9 @@
 //   the results table never holds more than its 8 rows;
 // - the program never goes on without asking for a key (no hang in a loop
 //   that only plays tones, waits or flushes);
+// - in the mode of a turn and its replay: the replay shows, before each
+//   logged key, the screen that the pupil saw before typing it, and writes
+//   no result;
 // - nothing outside the class folder is touched, read-only files and links
 //   that may not be followed stay as they are, every file written in the
 //   folder has the size of an exercise file of the program, a results file
@@ -17,7 +20,8 @@
 //
 // The input: a header, the files, then the keys.
 //   program (byte % 4: objet, phrase, pronom, sujet)
-//   settings (bit 0 monochrome, bit 1 printer not ready, bit 2 printer refuses its jobs)
+//   settings (bit 0 monochrome, bit 1 printer not ready, bit 2 printer refuses
+//     its jobs, bit 3 a pupil's turn and its replay instead of the whole program)
 //   file count (byte % 16), then per file:
 //     name (byte % the names below), base (byte % 8: see baseContent),
 //     offset (2 bytes, little-endian), length (2 bytes), length bytes:
@@ -55,6 +59,7 @@
 
 #include "core/cp437.h"
 #include "core/data.h"
+#include "core/files.h"
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/shell.h"
@@ -302,6 +307,11 @@ class FuzzPlatform : public HeadlessPlatform {
   uint8_t rawKey() override {
     checkState();
     calls_ = 0;
+    if (recording_ == Recording::kLive) {
+      finishLive();
+      last_ = program_->data.state.logPosition;
+      pending_ = cells();
+    }
     if (traceSentences_ && keysRead() == 0) dumpSentences();
     if (traceScreens_) dumpScreen(*this, "before key " + std::to_string(keysRead() + 1));
     return HeadlessPlatform::rawKey();
@@ -312,6 +322,11 @@ class FuzzPlatform : public HeadlessPlatform {
   }
   void flushKeyboard() override {
     count();
+    const int position = program_ ? program_->data.state.logPosition : 0;
+    if (recording_ == Recording::kReplay && program_->data.state.inputMode == InputMode::kReplay && position != last_) {
+      if (position == static_cast<int>(replay_.size()) + 1) replay_.push_back(cells());
+      last_ = position;
+    }
     HeadlessPlatform::flushKeyboard();
   }
   bool waitForKey(unsigned milliseconds) override {
@@ -331,6 +346,18 @@ class FuzzPlatform : public HeadlessPlatform {
     return HeadlessPlatform::printerReady();
   }
 
+  // The screen before each logged key of a live turn, and before each code
+  // that its replay takes from the log (readReplayed flushes the keyboard
+  // right after it has taken a code).
+  enum class Recording { kNone, kLive, kReplay };
+  void record(Recording r) {
+    finishLive();
+    recording_ = r;
+    last_ = -1;
+  }
+  const std::vector<VideoMemory>& liveScreens() const { return live_; }
+  const std::vector<VideoMemory>& replayScreens() const { return replay_; }
+
   void checkState() const {
     if (!program_) return;
     const ProgramState& st = program_->data.state;
@@ -341,6 +368,14 @@ class FuzzPlatform : public HeadlessPlatform {
   }
 
  private:
+  // The key read last in a live turn was logged: its screen is kept.
+  void finishLive() {
+    if (recording_ != Recording::kLive || last_ < 0) return;
+    if (program_->data.state.logPosition == last_ + 1 && last_ == static_cast<int>(live_.size())) {
+      live_.push_back(pending_);
+    }
+    last_ = -1;
+  }
   // The exercises as the program has loaded them, when it asks for its first key.
   void dumpSentences() const {
     for (int e = 0; e < kExercises; ++e) {
@@ -356,6 +391,10 @@ class FuzzPlatform : public HeadlessPlatform {
   Program* program_ = nullptr;
   long calls_ = 0;
   bool traceScreens_ = false;
+  Recording recording_ = Recording::kNone;
+  int last_ = -1;  // the logPosition at the last key read (live) or code taken (replay)
+  VideoMemory pending_{};
+  std::vector<VideoMemory> live_, replay_;
   bool traceSentences_ = false;
 };
 
@@ -478,10 +517,83 @@ void checkFolder(const Sandbox& box, const std::map<std::string, EntryState>& be
 
 void traceRun(const Sandbox& box, int program, const FuzzPlatform& platform, const char* end) {
   std::fprintf(stderr, "=== exo-%s, %d keys read, %s\n", kEngines[program].folder.data(), platform.keysRead(), end);
+  if (!platform.liveScreens().empty()) {
+    std::fprintf(stderr, "  %zu screens of the turn, %zu of its replay\n", platform.liveScreens().size(),
+                 platform.replayScreens().size());
+  }
   for (const auto& [name, entry] : snapshot(box.folder)) {
     std::fprintf(stderr, "  %s (%zu bytes)\n", name.c_str(), entry.bytes.size());
   }
   dumpScreen(platform, "the last screen");
+}
+
+std::string screenText(const VideoMemory& cells) {
+  std::string out;
+  for (int r = 0; r < kScreenRows; ++r) {
+    std::string row;
+    for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(cells[static_cast<std::size_t>(r * kScreenColumns + c)].ch);
+    out += "|" + cp437ToUtf8(row, true) + "|\n";
+  }
+  return out;
+}
+
+// A pupil's turn as the login loop runs it, then its replay as "Revoir le
+// travail du dernier élève" starts it; the replay must show the same screens.
+const char* turnAndReplay(Program& p, FuzzPlatform& platform) {
+  ProgramState& st = p.state();
+  const auto startTurn = [&st] {
+    st.currentExercise = 0;
+    st.currentSentence = 0;
+    st.runRequest = RunRequest::kRun;
+    st.menuMemoryReset = true;
+    st.panelMode = PanelMode::kCounters;
+    st.keyCount = 0;
+  };
+  try {
+    p.data.resetProgramState();
+    loadDefaultExercises(p);
+    st.inputMode = InputMode::kLive;
+    p.session.pupilName = "Paul";
+    p.data.log.resetWorkLog();
+    st.logPosition = 0;
+    startTurn();
+    platform.record(FuzzPlatform::Recording::kLive);
+    pupilTurn(p, p.session.pupilName);
+  } catch (const ScriptExhausted&) {
+    return "the keys ran out in the turn";
+  }
+  platform.record(FuzzPlatform::Recording::kNone);
+  ResultsTable& results = p.data.results;
+  if (results.resultsRowCount < kResultRows && results.rows[static_cast<std::size_t>(results.resultsRowCount)].inUse()) {
+    ++results.resultsRowCount;
+  }
+  if (p.data.log.empty()) return "a turn without a key";
+  const ResultsTable before = results;
+  st.inputMode = InputMode::kReplay;
+  st.logPosition = 0;
+  startTurn();
+  platform.record(FuzzPlatform::Recording::kReplay);
+  const char* end = "the replay ended";
+  try {
+    pupilTurn(p, p.session.pupilName);
+  } catch (const ScriptExhausted&) {
+    end = "the keys ran out in the replay";
+  }
+  platform.record(FuzzPlatform::Recording::kNone);
+  const auto& live = platform.liveScreens();
+  const auto& replay = platform.replayScreens();
+  for (std::size_t i = 0; i < std::min(live.size(), replay.size()); ++i) {
+    if (live[i] != replay[i]) {
+      fault("the replay shows another screen before logged key " + std::to_string(i + 1) + " (code " +
+            std::to_string(p.data.log.bytes[i]) + ")\nlive:\n" + screenText(live[i]) + "replay:\n" +
+            screenText(replay[i]));
+    }
+  }
+  if (std::memcmp(&before.rows, &results.rows, sizeof results.rows) != 0 ||
+      before.resultsRowCount != results.resultsRowCount) {
+    fault("the replay wrote into the results table");
+  }
+  return end;
 }
 
 void run(const uint8_t* data, std::size_t size) {
@@ -520,10 +632,14 @@ void run(const uint8_t* data, std::size_t size) {
   if (box.trace >= 2) platform.traceScreens();
   if (box.trace >= 3) platform.traceSentences();
   const char* end = "FIN";
-  try {
-    programMain(p);
-  } catch (const ScriptExhausted&) {
-    end = "the keys ran out";
+  if (settings & 8) {
+    end = turnAndReplay(p, platform);
+  } else {
+    try {
+      programMain(p);
+    } catch (const ScriptExhausted&) {
+      end = "the keys ran out";
+    }
   }
   platform.checkState();
   if (box.trace) traceRun(box, program, platform, end);
