@@ -51,7 +51,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -106,7 +105,7 @@ constexpr NameEntry kNames[] = {
     {1, "", EntryKind::kFile, ""},
     {2, "", EntryKind::kFile, ""},
     {3, "", EntryKind::kFile, ""},
-    {-1, "zabcob2.exo", EntryKind::kFile, ""},
+    {-1, "zabcob2.exo", EntryKind::kFile, ""},  // in exo-objet, a default name in another case
     {-1, "LUNDI.EXO", EntryKind::kFile, ""},
     {-1, "mardi.exo", EntryKind::kFile, ""},
     {-1, "CLASSE.res", EntryKind::kFile, ""},
@@ -140,26 +139,23 @@ constexpr Engines kEngines[] = {
     {objet::makeEngine, "objet"}, {phrase::makeEngine, "phrase"}, {pronom::makeEngine, "pronom"},
     {sujet::makeEngine, "sujet"}};
 
-// What a key byte of F0h to FEh stands for.
-struct Macro {
-  std::string_view codes;
-};
-const Macro kMacros[] = {
-    {std::string_view("\0\x48", 2)},  // F0 Up
-    {std::string_view("\0\x50", 2)},  // F1 Down
-    {std::string_view("\0\x4B", 2)},  // F2 Left
-    {std::string_view("\0\x4D", 2)},  // F3 Right
-    {std::string_view("\0\x47", 2)},  // F4 Home
-    {std::string_view("\0\x4F", 2)},  // F5 End
-    {std::string_view("\0\x49", 2)},  // F6 PgUp
-    {std::string_view("\0\x51", 2)},  // F7 PgDn
-    {std::string_view("\0\x52", 2)},  // F8 Ins
-    {std::string_view("\0\x53", 2)},  // F9 Del
-    {std::string_view("\0\x3B", 2)},  // FA F1
-    {std::string_view("\0\x14", 2)},  // FB Alt+T
-    {"MAZU\r"},                       // FC the teacher word
-    {"Paul\r"},                       // FD a pupil
-    {"FIN\r"},                        // FE the end of the program
+// The key codes that a key byte of F0h to FEh stands for.
+constexpr std::string_view kMacros[] = {
+    std::string_view("\0\x48", 2),  // F0 Up
+    std::string_view("\0\x50", 2),  // F1 Down
+    std::string_view("\0\x4B", 2),  // F2 Left
+    std::string_view("\0\x4D", 2),  // F3 Right
+    std::string_view("\0\x47", 2),  // F4 Home
+    std::string_view("\0\x4F", 2),  // F5 End
+    std::string_view("\0\x49", 2),  // F6 PgUp
+    std::string_view("\0\x51", 2),  // F7 PgDn
+    std::string_view("\0\x52", 2),  // F8 Ins
+    std::string_view("\0\x53", 2),  // F9 Del
+    std::string_view("\0\x3B", 2),  // FA F1
+    std::string_view("\0\x14", 2),  // FB Alt+T
+    "MAZU\r",                       // FC the teacher word
+    "Paul\r",                       // FD a pupil
+    "FIN\r",                        // FE the end of the program
 };
 
 class Input {
@@ -454,7 +450,7 @@ void script(FuzzPlatform& platform, const Bytes& keys) {
       push(0);
       push(scan);
     } else if (b >= 0xF0) {
-      for (const char c : kMacros[b - 0xF0].codes) push(static_cast<uint8_t>(c));
+      for (const char c : kMacros[b - 0xF0]) push(static_cast<uint8_t>(c));
     } else {
       push(b);
     }
