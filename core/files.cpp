@@ -24,6 +24,7 @@
 #include "core/data.h"
 #include "core/keys.h"
 #include "core/program.h"
+#include "core/text.h"
 
 namespace fs = std::filesystem;
 
@@ -462,6 +463,7 @@ std::string automaticName(std::string_view firstName, std::string_view extension
   for (char& c : name) {
     if (forbiddenInName(static_cast<uint8_t>(c))) c = '_';
   }
+  if (isBlank(name)) name = kNamelessName;
   name += '.';
   name += extension;
   return name;

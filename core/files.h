@@ -69,7 +69,10 @@ bool deleteFile(Program& program, std::string_view name);
 // The name that the automatic saves build from a first name: its first 8
 // characters (all of it when shorter), ".", the extension. A character that
 // cannot stand in a file name (a control character, '/', '\', '*', '?')
-// becomes '_'.
+// becomes '_'. A first name that is empty or blanks alone (the eighth row of
+// a results file loaded over a full table may have none) gives "SANSNOM", not
+// a hidden file ".res".
+inline constexpr std::string_view kNamelessName = "SANSNOM";
 std::string automaticName(std::string_view firstName, std::string_view extension);
 
 // The saves made as the program ends, when no message box can be shown any

@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "core/text.h"
 
 namespace exo {
 
@@ -182,13 +183,13 @@ int lineEdit(Program& program, std::string& buffer, bool keep, int maxLength, in
 void askFirstName(Program& program, std::string& buffer) {
   Screen& s = program.screen;
   // The abort key here only starts the prompt again: the teacher menu opens
-  // for the teacher word alone. An empty name is asked again too: it names no
-  // pupil, and its files would be hidden ones (".trv").
+  // for the teacher word alone. An empty name (or one of blanks) is asked
+  // again too: it names no pupil, and its files would be hidden ones (".trv").
   for (;;) {
     const int slot = showFirstNameScreen(program);
     s.setCursorInWindow(slot, 36, 2);
     s.normalCursor();
-    if (lineEdit(program, buffer, false, 16, 17) == 0 && !buffer.empty()) break;
+    if (lineEdit(program, buffer, false, 16, 17) == 0 && !isBlank(buffer)) break;
   }
   s.hideCursor();
 }

@@ -64,11 +64,13 @@ const SchemeTable& monochromeSchemes() { return kMonochrome; }
 
 Screen::Screen(Platform& platform) : platform_(platform), monochrome_(kMonochrome) {}
 
+// The cells that fall outside the screen are left out.
 void Screen::copyToVideo(int row, int column, const Cell* cells, int count) {
-  auto& video = platform_.video();
-  for (int i = 0; i < count; ++i) {
-    if (onScreen(row, column + i)) video[static_cast<std::size_t>(row * kScreenColumns + column + i)] = cells[i];
-  }
+  if (row < 0 || row >= kScreenRows) return;
+  const int from = std::max(column, 0), to = std::min(column + count, kScreenColumns);
+  if (from >= to) return;
+  std::copy(cells + (from - column), cells + (to - column),
+            platform_.video().begin() + static_cast<std::ptrdiff_t>(row * kScreenColumns + from));
 }
 
 void Screen::copyFromVideo(int row, int column, Cell* cells, int count) const {
@@ -113,10 +115,9 @@ void Screen::putPositioned(const PositionedText& text, uint8_t attr) {
 void Screen::clearScreen(uint8_t attr) { clearArea(0, 0, kScreenColumns - 1, kScreenRows - 1, attr); }
 
 void Screen::clearArea(int left, int top, int right, int bottom, uint8_t attr) {
-  const Cell blank{' ', attr};
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) copyToVideo(r, c, &blank, 1);
-  }
+  if (right < left) return;
+  const std::vector<Cell> blanks(static_cast<std::size_t>(right - left + 1), Cell{' ', attr});
+  for (int r = top; r <= bottom; ++r) copyToVideo(r, left, blanks.data(), right - left + 1);
 }
 
 void Screen::scrollArea(int left, int top, int right, int bottom, uint8_t attr, int direction) {

@@ -10,6 +10,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "core/text.h"
 
 namespace exo {
 
@@ -226,7 +227,7 @@ class Selector {
 
   // The name, then its extension, typed into the selection field. An empty
   // name is asked again (it would make a hidden file, ".res"); an empty
-  // extension is the mask's, shown in the field.
+  // extension is the mask's, shown in the field. Blanks alone are empty.
   void askNewName(std::string& chosen) {
     screen_.normalCursor();
     std::string name;
@@ -234,7 +235,7 @@ class Selector {
     do {
       screen_.setCursorInWindow(slot_, kFieldColumn, kFieldLine);
       aborted = lineEdit(program_, name, false, kNameLength, kNameLength + 1);
-    } while (aborted == 0 && name.empty());
+    } while (aborted == 0 && isBlank(name));
     if (aborted == 0) {
       text(kFieldColumn, kFieldLine, std::string(static_cast<std::size_t>(kNameLength) - name.size(), ' ') + name,
            plain());
@@ -242,7 +243,7 @@ class Selector {
       std::string extension;
       if (lineEdit(program_, extension, false, kExtensionLength, kExtensionLength + 1) == 1) {
         extension = "*  ";
-      } else if (extension.empty()) {
+      } else if (isBlank(extension)) {
         extension = newNameExtension(extension_);
         shortField("   ", kFieldDot + 1, kFieldLine);
         shortField(extension, kFieldDot + 1, kFieldLine);

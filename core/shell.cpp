@@ -42,9 +42,6 @@ void endPupilTurn(Program& program) {
   program.session.turnInProgress = false;
 }
 
-// The name of the results saved at the end when the last row has no first name.
-constexpr std::string_view kNamelessResults = "RESULTAT";
-
 // Why a save at the end failed, for the teacher.
 std::string failureReason(int error) {
   switch (error) {
@@ -98,8 +95,8 @@ void saveUnsavedResults(Program& program) {
   const ResultsTable& results = program.data.results;
   if (!results.recordedSinceSaved) return;
   const StudentRow* last = results.lastRowInUse();
-  std::string_view firstName = last != nullptr ? last->name() : std::string_view();
-  if (firstName.empty()) firstName = kNamelessResults;
+  // A row without a first name gives the automatic names' stand-in (SANSNOM).
+  const std::string_view firstName = last != nullptr ? last->name() : std::string_view();
   int error = 0;
   if (const auto path = saveResultsAsNewFile(program, firstName, error)) {
     program.endReport.lines.push_back("résultats des élèves enregistrés dans " + shownPath(*path) + ".");

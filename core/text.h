@@ -16,6 +16,10 @@ constexpr bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A text of blanks only (or none) names nothing: a first name, a file name or
+// an extension typed so is an empty one.
+constexpr bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
 }  // namespace exo
 
 namespace exo {

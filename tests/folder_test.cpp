@@ -63,18 +63,47 @@ TEST(NewNames, AnEmptyNameIsAskedAgainAndAnEmptyExtensionIsTheMasks) {
   }
 }
 
+// A name or an extension of blanks is an empty one: the file would be
+// "   .res", or "LUNDI.   ", which no list of the program shows.
+TEST(NewNames, ANameOrAnExtensionOfBlanksIsAnEmptyOne) {
+  TeacherSession s;
+  s.teacher();
+  s.command(11);  // "Sauvegarde des résultats"
+  s.type("   ");
+  s.enter();
+  s.at([&s] {
+    EXPECT_EQ(s.platform.cursorColumn(), kFieldColumn) << "the name is asked again";
+    EXPECT_EQ(s.platform.cursorRow(), kFieldRow);
+  });
+  s.type("LUNDI");
+  s.enter();
+  s.type("   ");
+  s.enter();
+  s.at([&s] { EXPECT_EQ(s.platform.text(kFieldRow, kFieldColumn, 12), "   LUNDI.res"); });
+  s.confirm();
+  s.leave();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(s.read("LUNDI.res").size(), 272u);
+  EXPECT_FALSE(s.exists("LUNDI.   "));
+  EXPECT_FALSE(s.exists("   .res"));
+  EXPECT_EQ(s.platform.keysLeft(), 0u);
+}
+
 TEST(FirstNames, AnEmptyFirstNameIsAskedAgainInEveryProgram) {
   for (const EngineFactory engine : {objet::makeEngine, phrase::makeEngine, pronom::makeEngine, sujet::makeEngine}) {
     TeacherSession s(engine);
     s.teacher();
     s.command(9);  // automatic saving on: a turn would save its work
     s.command(14);
-    s.enter();  // an empty first name
-    s.at([&s] {
-      EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
-      EXPECT_EQ(s.platform.cursorColumn(), 44) << "the first name is asked again";
-      EXPECT_EQ(s.platform.cursorRow(), 13);
-    });
+    for (const std::string_view name : {"", "   "}) {  // an empty first name, one of blanks
+      s.type(name);
+      s.enter();
+      s.at([&s] {
+        EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
+        EXPECT_EQ(s.platform.cursorColumn(), 44) << "the first name is asked again";
+        EXPECT_EQ(s.platform.cursorRow(), 13);
+      });
+    }
     s.type("FIN");
     s.enter();
     EXPECT_TRUE(s.runProgram()) << s.program.engine().programName() << "\n" << s.dump();

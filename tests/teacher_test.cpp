@@ -181,6 +181,34 @@ TEST(TeacherMenu, SavingTheResultsEmptiesAFullTableOnlyOnceTheFileIsWritten) {
   }
 }
 
+// A results file of one pupil loaded over a full table keeps the row count:
+// the table stays full with an eighth row without a name. Its automatic save
+// goes under a name that the lists show, never ".res".
+TEST(TeacherMenu, AFullTableWhoseEighthRowHasNoNameIsSavedUnderAName) {
+  TeacherSession s;
+  s.write("CLASSE.res", resultsFile("Zoé"_cp, 0, 2));
+  s.sentence(0, 0, "il dort");
+  s.teacher();
+  s.command(9);  // automatic saving on
+  s.command(14);
+  for (int pupil = 0; pupil < 8; ++pupil) s.pupilLeavesAtOnce("Paul");
+  s.teacher();
+  s.command(4);  // "Lire les résultats enregistrés"
+  s.entry(0);    // CLASSE.res
+  s.confirm();
+  s.anyKey();    // its one page
+  s.command(14);
+  s.firstName("Marie");
+  s.expectMessageBox("     Zone de       "_cp);
+  s.type("FIN");
+  s.enter();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_FALSE(s.exists(".res"));
+  EXPECT_EQ(s.read("SANSNOM.res").size(), 272u);
+  EXPECT_EQ(s.program.data.results.resultsRowCount, 0);
+  EXPECT_EQ(s.platform.keysLeft(), 0u);
+}
+
 TEST(TeacherMenu, TheLastPupilsWorkIsReplayedThroughTheLoginLoopAndWritesNothing) {
   TeacherSession s;
   s.sentence(0, 0, "il dort");

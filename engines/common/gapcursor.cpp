@@ -77,6 +77,17 @@ void cursorOnGap(Program& program, const GapPlaces& gaps, int gap) {
   }
 }
 
+// Whether every gap of the two-line layout stands inside the frame's text
+// width. It does not for a text with a word too long for a line (only a file
+// written elsewhere holds one), which the layout would put past column 79.
+bool fitsTheFrame(const GapLayout& layout) {
+  for (int k = 0; k < layout.gaps.gapCount; ++k) {
+    const int column = layout.gapColumn[static_cast<std::size_t>(k)];
+    if (column < kTextColumn || column > kTextColumn + kLineWidth) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 GapPlaces placeGaps(Program& program, std::string_view displayForm) {
@@ -84,14 +95,17 @@ GapPlaces placeGaps(Program& program, std::string_view displayForm) {
   GapPlaces places;
   if (lines.size() <= 2) {
     const GapLayout layout = layoutGaps(displayForm, 10 + program.engine().sentenceRowOffset());
-    places.gapCount = layout.gaps.gapCount;
-    for (int k = 0; k < layout.gaps.gapCount; ++k) {
-      places.column.push_back(layout.gapColumn[static_cast<std::size_t>(k)]);
-      places.row.push_back(layout.gapRow[static_cast<std::size_t>(k)]);
+    if (fitsTheFrame(layout)) {
+      places.gapCount = layout.gaps.gapCount;
+      for (int k = 0; k < layout.gaps.gapCount; ++k) {
+        places.column.push_back(layout.gapColumn[static_cast<std::size_t>(k)]);
+        places.row.push_back(layout.gapRow[static_cast<std::size_t>(k)]);
+      }
+      return places;
     }
-    return places;
   }
-  // Three lines: every gap stands on the line where the frame draws its space.
+  // Three lines (or a layout that does not fit): every gap stands on the
+  // line where the frame draws its space.
   const std::vector<std::size_t> starts = lineStarts(lines);
   const std::vector<int> rows = lineRows(program, lines.size());
   const GapTable gaps = findGaps(displayForm);

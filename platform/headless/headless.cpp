@@ -10,16 +10,27 @@ void HeadlessPlatform::type(std::string_view cp437Bytes) {
   for (const char c : cp437Bytes) key(static_cast<uint8_t>(c));
 }
 
-void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, false, {}}); }
+void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, false, false, {}}); }
 
 void HeadlessPlatform::extended(uint8_t scanCode) {
   key(0);
   key(scanCode);
 }
 
-void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, false, {}}); }
+void HeadlessPlatform::typeAhead(uint8_t code) { script_.push_back({code, true, false, false, {}}); }
 
-void HeadlessPlatform::refusedKey() { script_.push_back({0, false, true, {}}); }
+void HeadlessPlatform::refusedKey() { script_.push_back({0, false, true, false, {}}); }
+void HeadlessPlatform::pressDuringWait(uint8_t code) { script_.push_back({code, false, false, true, {}}); }
+
+// The keys pressed during a wait that come next in the script reach the keyboard buffer.
+void HeadlessPlatform::keysArrive() {
+  for (Scripted& s : script_) {
+    if (s.check) continue;
+    if (!s.duringWait) break;
+    s.duringWait = false;
+    s.typedAhead = true;
+  }
+}
 
 void HeadlessPlatform::check(std::function<void()> check) {
   Scripted entry;
@@ -93,6 +104,8 @@ void HeadlessPlatform::flushKeyboard() {
 
 bool HeadlessPlatform::waitForKey(unsigned milliseconds) {
   if (keyWaiting()) return true;
+  keysArrive();
+  if (keyWaiting()) return true;  // pressed during the wait, which it ends
   clock_ += milliseconds / 1000.0;
   return false;
 }
@@ -101,6 +114,7 @@ void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
   throwIfEnded();
   tones_.push_back({frequency, seconds});
   clock_ += seconds;
+  keysArrive();
 }
 
 bool HeadlessPlatform::printJob(std::string_view cp437Bytes) {

@@ -5,9 +5,11 @@
 // Scripted keys behave like a person typing: a key arrives when the program
 // blocks waiting for one, so flushing the keyboard never eats the script. A key
 // marked as typed ahead is already in the keyboard buffer when the program
-// looks (keyWaiting sees it, a flush drops it). A program that asks for a key
-// after the script is exhausted gets a ScriptExhausted exception; after a
-// scripted hang-up, an EndRequest.
+// looks (keyWaiting sees it, a flush drops it). A key pressed during a wait
+// reaches the keyboard buffer while the program next plays a tone or waits
+// for a key with a time limit (and is typed ahead from then on). A program
+// that asks for a key after the script is exhausted gets a ScriptExhausted
+// exception; after a scripted hang-up, an EndRequest.
 #pragma once
 
 #include <deque>
@@ -38,6 +40,7 @@ class HeadlessPlatform : public Platform {
   // program comes to it, the bell rings and the program reads on, as on the
   // terminal.
   void refusedKey();
+  void pressDuringWait(uint8_t code);
   void check(std::function<void()> check);
   // The terminal goes away (SIGHUP) or the program is told to stop (SIGTERM...)
   // at this point of the script: this wait and every later one throw EndRequest.
@@ -88,10 +91,12 @@ class HeadlessPlatform : public Platform {
     uint8_t code = 0;
     bool typedAhead = false;
     bool refused = false;
+    bool duringWait = false;  // not yet arrived: the next tone or timed wait brings it
     std::function<void()> check;
   };
   void runChecks();
   void throwIfEnded() const;
+  void keysArrive();
 
   bool colour_;
   VideoMemory video_{};
