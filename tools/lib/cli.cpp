@@ -258,8 +258,29 @@ int verifier(const ProgramInfo& program, const std::string& source, std::ostream
   return kDone;
 }
 
+// Writes exercise files all or nothing, each where the programs would save
+// its name: an existing file whose name matches it ignoring letter case is
+// the one written, and the output says so.
+int writeExerciseFiles(std::vector<FileToWrite> files, std::ostream& out, std::ostream& err) {
+  for (FileToWrite& f : files) {
+    f.given = f.path;
+    f.path = entryAsTheProgramsFindIt(f.given);
+  }
+  std::string why;
+  if (!writeFiles(files, why)) {
+    err << why << "\n" << "Rien n'a été écrit.\n";
+    return kBadInput;
+  }
+  for (const FileToWrite& f : files) {
+    if (f.path == f.given) continue;
+    out << shownPath(f.given) << " : écrit dans le fichier existant " << shownPath(f.path)
+        << ", que les programmes prennent pour ce nom (ils ne distinguent pas les majuscules des minuscules)\n";
+  }
+  return kDone;
+}
+
 int ecrire(const ProgramInfo& program, const std::string& source, std::span<const std::string> targets,
-           std::ostream& err, std::istream& in) {
+           std::ostream& out, std::ostream& err, std::istream& in) {
   const auto parsed = parseSource(program, source, in, err);
   if (!parsed) return kBadInput;
   if (parsed->exercises.size() != targets.size()) {
@@ -272,16 +293,11 @@ int ecrire(const ProgramInfo& program, const std::string& source, std::span<cons
     warnAboutName(targets[i], err);
     files.push_back(FileToWrite{targets[i], encodeExercise(program, parsed->exercises[i])});
   }
-  std::string why;
-  if (!writeFiles(files, why)) {
-    err << why << "\n" << "Rien n'a été écrit.\n";
-    return kBadInput;
-  }
-  return kDone;
+  return writeExerciseFiles(std::move(files), out, err);
 }
 
-int defauts(const ProgramInfo& program, const std::string& source, const fs::path& folder, std::ostream& err,
-            std::istream& in) {
+int defauts(const ProgramInfo& program, const std::string& source, const fs::path& folder, std::ostream& out,
+            std::ostream& err, std::istream& in) {
   const auto parsed = parseSource(program, source, in, err);
   if (!parsed) return kBadInput;
   bool complete = parsed->exercises.size() == kExercises;
@@ -305,12 +321,7 @@ int defauts(const ProgramInfo& program, const std::string& source, const fs::pat
     files.push_back(FileToWrite{folder / std::string(program.defaultNames[static_cast<std::size_t>(e)]),
                                 encodeExercise(program, parsed->exercises[static_cast<std::size_t>(e)])});
   }
-  std::string why;
-  if (!writeFiles(files, why)) {
-    err << why << "\n" << "Rien n'a été écrit.\n";
-    return kBadInput;
-  }
-  return kDone;
+  return writeExerciseFiles(std::move(files), out, err);
 }
 
 int resultats(const std::string& file, bool csv, std::ostream& out, std::ostream& err) {
@@ -438,14 +449,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     line.syntax({kProgramArgument, kTextArgument, {"FICHIER.EXO", "un fichier à écrire par exercice du texte"}}, true);
     const ProgramInfo* p = line.program();
     if (!p || !line.counted()) return kBadCommandLine;
-    return ecrire(*p, rest[1], rest.subspan(2), err, in);
+    return ecrire(*p, rest[1], rest.subspan(2), out, err, in);
   }
   if (command == "defauts") {
     line.syntax({kProgramArgument, kTextArgument, {"DOSSIER", "le dossier où écrire les quatre fichiers par défaut"}},
                 false);
     const ProgramInfo* p = line.program();
     if (!p || !line.counted()) return kBadCommandLine;
-    return defauts(*p, rest[1], rest[2], err, in);
+    return defauts(*p, rest[1], rest[2], out, err, in);
   }
   if (command == "resultats") {
     line.syntax({{"FICHIER.res", "le fichier de résultats"}}, false, "[--csv]");

@@ -8,6 +8,7 @@
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
+#include "core/teacher.h"
 #include "tools/lib/places.h"
 #include "tools/lib/text_util.h"
 
@@ -15,7 +16,7 @@ namespace exo::tool {
 
 namespace {
 
-constexpr int kMaxWordLength = 29;
+constexpr std::size_t kMaxWordLength = 29;  // as the exercise editor cuts them
 constexpr int kMaxCorrectedWord = 17;
 
 const ProgramInfo kPrograms[] = {
@@ -41,7 +42,68 @@ struct Reporter {
   }
 };
 
+// Whether the exercise editor can leave a sentence as it is, and why not.
+// The editor cuts words at 29 characters and singles the spaces, keeping
+// one at the start; then, but in exo-sujet, it moves each space that stands
+// before a comma behind the commas that follow it, up to the next space
+// ("mot ,suivant" becomes "mot, suivant", "mot , , b" becomes "mot, , b").
+// So a word of the text may end with commas that were typed as a word of
+// their own, after a space that moved on past them. The typed sentence is
+// rebuilt with those commas given back, as few as can be, and the editor's
+// own clean-up of it must give the text, from at most 120 characters typed.
+struct EditorFault {
+  enum Kind { None, SpaceBeforeComma, LongWord, TooLongTyped } kind = None;
+  std::string_view word;
+};
+
+EditorFault editorFault(const ProgramInfo& program, std::string_view text) {
+  const bool moves = !program.keepsSpaceBeforeComma;
+  std::string typed(text);
+  if (moves) {
+    const bool leadingSpace = text.front() == ' ';
+    const Words words = splitWords(text);
+    const auto commasOnly = [](std::string_view w) { return w.find_first_not_of(',') == std::string_view::npos; };
+    // A word that follows a space and starts with a comma: commas typed
+    // after a space that the editor could not move past them.
+    const auto startsWithComma = [&](std::size_t j) {
+      return j < words.size() && (j > 0 || leadingSpace) && words[j].front() == ',';
+    };
+    typed = leadingSpace ? " " : "";
+    std::size_t given = 0;  // commas that the word before gave back
+    for (std::size_t j = 0; j < words.size(); ++j) {
+      const std::string_view w = words[j];
+      const std::size_t trailing = w.size() - std::min(w.size(), w.find_last_not_of(',') + 1);
+      if (startsWithComma(j)) {
+        if (!commasOnly(w) || given == 0) return {EditorFault::SpaceBeforeComma, w};
+        if (w.size() > kMaxWordLength) return {EditorFault::LongWord, w};
+        typed += " " + std::string(w);  // all of them typed on, after their own space
+        given = w.size();
+        continue;
+      }
+      // The commas that the word gives back: enough for the word to have
+      // been typed within 29 characters, one for a word of commas after it.
+      const std::size_t spare = std::min(trailing, kMaxWordLength);
+      const std::size_t forLength = w.size() > kMaxWordLength ? w.size() - kMaxWordLength : 0;
+      if (forLength > spare) return {EditorFault::LongWord, w};
+      if (startsWithComma(j + 1) && spare == 0) return {EditorFault::SpaceBeforeComma, words[j + 1]};
+      const std::size_t need = std::max<std::size_t>(forLength, startsWithComma(j + 1) ? 1 : 0);
+      const std::string_view kept = w.substr(0, w.size() - need);
+      if (!kept.empty()) typed += (typed.empty() || typed == " " ? "" : " ") + std::string(kept);
+      if (need > 0) typed += " " + std::string(need, ',');
+      given = need;
+    }
+  }
+  const std::string left = normaliseSentence(typed, moves);
+  if (left == text && typed.size() <= static_cast<std::size_t>(kMaxTextLength)) return {};
+  if (left == text) return {EditorFault::TooLongTyped, {}};
+  for (const std::string_view w : splitWords(text)) {
+    if (w.size() > kMaxWordLength) return {EditorFault::LongWord, w};
+  }
+  return {EditorFault::SpaceBeforeComma, {}};
+}
+
 void checkText(const ProgramInfo& program, const std::string& text, int line, const Reporter& report) {
+  const std::size_t before = report.out.size();
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
     report(line, "la phrase a " + std::to_string(text.size()) + " caractères ; une phrase en a au plus 120");
   }
@@ -56,24 +118,24 @@ void checkText(const ProgramInfo& program, const std::string& text, int line, co
       return;
     }
   }
-  if (text.front() == ' ' || text.back() == ' ') report(line, "la phrase commence ou finit par une espace");
+  if (text.back() == ' ') report(line, "la phrase finit par une espace");
   if (text.find("  ") != std::string::npos) report(line, "deux espaces de suite : les mots sont séparés par une espace");
   if (text.find('.') != std::string::npos) {
     report(line, "la phrase contient un point : le programme ajoute lui-même le point final, et on ne peut pas en taper");
   }
-  if (!program.keepsSpaceBeforeComma && text.find(" ,") != std::string::npos) {
-    report(line, "une espace avant une virgule : écrivez « mot, suivant »");
-  }
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == ',' && text[i + 1] != ' ') {
-      report(line, "une virgule doit être suivie d'une espace : écrivez « mot, suivant »");
+  if (report.out.size() != before) return;
+  const EditorFault fault = editorFault(program, text);
+  switch (fault.kind) {
+    case EditorFault::None: break;
+    case EditorFault::SpaceBeforeComma:
+      report(line, "une espace avant une virgule : écrivez « mot, suivant » (l'éditeur met l'espace après la virgule)");
       break;
-    }
-  }
-  for (const std::string_view word : splitWords(text)) {
-    if (word.size() > static_cast<std::size_t>(kMaxWordLength)) {
-      report(line, "le mot " + quotedCp(word) + " a plus de 29 lettres : l'éditeur le couperait");
-    }
+    case EditorFault::LongWord:
+      report(line, "le mot " + quotedCp(fault.word) + " a plus de 29 lettres : l'éditeur le couperait");
+      break;
+    case EditorFault::TooLongTyped:
+      report(line, "l'éditeur ne laisse cette phrase que d'un texte tapé de plus de 120 caractères");
+      break;
   }
 }
 
@@ -192,7 +254,7 @@ std::vector<Problem> checkSentence(const ProgramInfo& program, const Sentence& s
   }
   checkText(program, sentence.text, sentence.line, report);
   if (!problems.empty()) return problems;
-  const std::vector<std::string_view> words = splitWords(sentence.text);
+  const Words words = sentenceWords(sentence.text);
   if (sentence.groups.size() > 2) report(sentence.groups[2].line, "une phrase a au plus deux groupes");
   for (std::size_t k = 0; k < sentence.groups.size(); ++k) {
     const Group& g = sentence.groups[k];
