@@ -261,6 +261,7 @@ TEST(ToolRoundTrip, SentencesAsTheEditorsLeaveThemShowAndReadBack) {
     const std::vector<uint8_t>& bytes;
     std::string shown;
   };
+  const std::string lastTwoEmpty = "\nphrase 3 :\n  # phrase vide\n\nphrase 4 :\n  # phrase vide\n";
   const Case cases[] = {
       {ProgramKind::Objet, objetBytes,
        "exercice 1\n"
@@ -279,13 +280,8 @@ TEST(ToolRoundTrip, SentencesAsTheEditorsLeaveThemShowAndReadBack) {
        "    pronom : le\n"
        "    place : devant voit\n"
        "    correction : ␣ devient x\n"
-       "    # → X il le voit .\n"
-       "\n"
-       "phrase 3 :\n"
-       "  # phrase vide\n"
-       "\n"
-       "phrase 4 :\n"
-       "  # phrase vide\n"},
+       "    # → X il le voit .\n" +
+           lastTwoEmpty},
       {ProgramKind::Sujet, sujetBytes,
        "exercice 1\n"
        "# LU.EXO (exo-sujet)\n"
@@ -301,13 +297,8 @@ TEST(ToolRoundTrip, SentencesAsTheEditorsLeaveThemShowAndReadBack) {
        "  sujet : les enfants\n"
        "    nombre : pluriel\n"
        "    place : à sa place\n"
-       "    # → Le matin , ce sont les enfants qui jouent .\n"
-       "\n"
-       "phrase 3 :\n"
-       "  # phrase vide\n"
-       "\n"
-       "phrase 4 :\n"
-       "  # phrase vide\n"},
+       "    # → Le matin , ce sont les enfants qui jouent .\n" +
+           lastTwoEmpty},
   };
   for (const Case& c : cases) {
     const std::string name(tool::programInfo(c.program).name.substr(4));
