@@ -401,6 +401,9 @@ TEST(ToolText, TakesEverySentenceThatTheEditorLeavesAndNoOther) {
       {" " + a29 + ", il", true, false},
       {" il ,dort", false, true},
       {"a," + [] { std::string s; for (int i = 0; i < 58; ++i) s += " ,"; return s; }(), true, true},
+      // 120 characters, typed as many: "aaa… ,,b cccc… cccc… cccc…".
+      {a29 + ",, b" + [] { std::string s; for (int i = 0; i < 3; ++i) s += " " + std::string(28, 'c'); return s; }(),
+       true, false},
       // Typed for exo-objet, it would take 121 characters: "a , , , …".
       {"a," + [] { std::string s; for (int i = 0; i < 59; ++i) s += " ,"; return s; }(), false, true},
   };

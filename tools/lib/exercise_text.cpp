@@ -3,6 +3,8 @@
 #include "tools/lib/exercise_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"
@@ -47,10 +49,10 @@ struct Reporter {
 // one at the start; then, but in exo-sujet, it moves each space that stands
 // before a comma behind the commas that follow it, up to the next space
 // ("mot ,suivant" becomes "mot, suivant", "mot , , b" becomes "mot, , b").
-// So a word of the text may end with commas that were typed as a word of
-// their own, after a space that moved on past them. The typed sentence is
-// rebuilt with those commas given back, as few as can be, and the editor's
-// own clean-up of it must give the text, from at most 120 characters typed.
+// So a word of the text may end with commas that were typed after a space,
+// alone or at the start of the next word. The typed sentence is rebuilt
+// with such commas given back, and the editor's own clean-up of it must
+// give the text, from at most 120 characters typed.
 struct EditorFault {
   enum Kind { None, SpaceBeforeComma, LongWord, TooLongTyped } kind = None;
   std::string_view word;
@@ -62,35 +64,73 @@ EditorFault editorFault(const ProgramInfo& program, std::string_view text) {
   if (moves) {
     const bool leadingSpace = text.front() == ' ';
     const Words words = splitWords(text);
-    const auto commasOnly = [](std::string_view w) { return w.find_first_not_of(',') == std::string_view::npos; };
+    const std::size_t count = words.size();
     // A word that follows a space and starts with a comma: commas typed
     // after a space that the editor could not move past them.
     const auto startsWithComma = [&](std::size_t j) {
-      return j < words.size() && (j > 0 || leadingSpace) && words[j].front() == ',';
+      return j < count && (j > 0 || leadingSpace) && words[j].front() == ',';
     };
-    typed = leadingSpace ? " " : "";
-    std::size_t given = 0;  // commas that the word before gave back
-    for (std::size_t j = 0; j < words.size(); ++j) {
+    // The commas that each word may give back, from low to high: enough for
+    // it to have been typed within 29 characters, one at least for a word
+    // of commas after it (which gives all of its own).
+    std::vector<std::size_t> low(count), high(count);
+    for (std::size_t j = 0; j < count; ++j) {
       const std::string_view w = words[j];
-      const std::size_t trailing = w.size() - std::min(w.size(), w.find_last_not_of(',') + 1);
       if (startsWithComma(j)) {
-        if (!commasOnly(w) || given == 0) return {EditorFault::SpaceBeforeComma, w};
+        if (j == 0 || w.find_first_not_of(',') != std::string_view::npos) return {EditorFault::SpaceBeforeComma, w};
         if (w.size() > kMaxWordLength) return {EditorFault::LongWord, w};
-        typed += " " + std::string(w);  // all of them typed on, after their own space
-        given = w.size();
+        low[j] = high[j] = w.size();
         continue;
       }
-      // The commas that the word gives back: enough for the word to have
-      // been typed within 29 characters, one for a word of commas after it.
-      const std::size_t spare = std::min(trailing, kMaxWordLength);
-      const std::size_t forLength = w.size() > kMaxWordLength ? w.size() - kMaxWordLength : 0;
-      if (forLength > spare) return {EditorFault::LongWord, w};
-      if (startsWithComma(j + 1) && spare == 0) return {EditorFault::SpaceBeforeComma, words[j + 1]};
-      const std::size_t need = std::max<std::size_t>(forLength, startsWithComma(j + 1) ? 1 : 0);
-      const std::string_view kept = w.substr(0, w.size() - need);
-      if (!kept.empty()) typed += (typed.empty() || typed == " " ? "" : " ") + std::string(kept);
-      if (need > 0) typed += " " + std::string(need, ',');
-      given = need;
+      const std::size_t trailing = w.size() - std::min(w.size(), w.find_last_not_of(',') + 1);
+      high[j] = std::min(trailing, kMaxWordLength);
+      low[j] = w.size() > kMaxWordLength ? w.size() - kMaxWordLength : 0;
+      if (low[j] > high[j]) return {EditorFault::LongWord, w};
+      if (startsWithComma(j + 1)) {
+        if (high[j] == 0) return {EditorFault::SpaceBeforeComma, words[j + 1]};
+        low[j] = std::max<std::size_t>(low[j], 1);
+      }
+    }
+    // Commas given back are typed at the start of the next word when both
+    // fit in 29 characters, else apart, which takes one more character, as
+    // do those of the last word: the fewest such characters, word by word.
+    const auto kept = [&](std::size_t j, std::size_t given) { return words[j].size() - given; };
+    const auto apart = [&](std::size_t before, std::size_t j, std::size_t given) {
+      return before > 0 && kept(j, given) > 0 && before + kept(j, given) > kMaxWordLength;
+    };
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::array<std::size_t, kMaxWordLength + 1>> extra(count), from(count);
+    for (std::size_t j = 0; j < count; ++j) {
+      extra[j].fill(kNone);
+      for (std::size_t c = low[j]; c <= high[j]; ++c) {
+        if (j == 0) {
+          extra[j][c] = 0;
+          continue;
+        }
+        for (std::size_t b = low[j - 1]; b <= high[j - 1]; ++b) {
+          const std::size_t e = extra[j - 1][b] + (apart(b, j, c) ? 1 : 0);
+          if (e < extra[j][c]) {
+            extra[j][c] = e;
+            from[j][c] = b;
+          }
+        }
+      }
+    }
+    std::vector<std::size_t> given(count);
+    std::size_t best = kNone;
+    for (std::size_t c = low[count - 1]; c <= high[count - 1]; ++c) {
+      if (extra[count - 1][c] + (c > 0 ? 1 : 0) < best) {
+        best = extra[count - 1][c] + (c > 0 ? 1 : 0);
+        given[count - 1] = c;
+      }
+    }
+    for (std::size_t j = count - 1; j > 0; --j) given[j - 1] = from[j][given[j]];
+    typed = leadingSpace ? " " : "";
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::string_view rest = words[j].substr(0, kept(j, given[j]));
+      if (!rest.empty() && j > 0 && (given[j - 1] == 0 || apart(given[j - 1], j, given[j]))) typed += ' ';
+      typed += rest;
+      if (given[j] > 0) typed += " " + std::string(given[j], ',');
     }
   }
   const std::string left = normaliseSentence(typed, moves);
