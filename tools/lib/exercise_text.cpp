@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "core/teacher.h"
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
-#include "core/teacher.h"
 #include "tools/lib/places.h"
 #include "tools/lib/text_util.h"
 
