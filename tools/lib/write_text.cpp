@@ -80,8 +80,10 @@ std::string showExercise(const ProgramInfo& program, const Exercise& exercise, i
       out += "\n  # phrase vide\n";
       continue;
     }
-    out += " " + cp437ToUtf8(sentence.text) + "\n";
-    const std::vector<std::string_view> words = splitWords(sentence.text);
+    const bool leadingSpace = sentence.text.front() == ' ';
+    out += " " + (leadingSpace ? std::string(kEmptyWord) : std::string()) + cp437ToUtf8(sentence.text) + "\n";
+    if (leadingSpace) out += "  # ␣ : un mot vide, devant l'espace qui commence la phrase\n";
+    const std::vector<std::string_view> words = sentenceWords(sentence.text);
     const bool checked = checkSentence(program, sentence).empty();
     if (sentence.groups.empty()) out += "  " + std::string(noGroupComment(program.kind)) + "\n";
     for (const Group& g : sentence.groups) {
