@@ -106,12 +106,10 @@ std::optional<fs::path> linkTarget(const fs::path& folder, const fs::path& entry
   return target;
 }
 
-// The path of a file of the class folder: the entry of that exact name, else
-// the entry whose name matches ignoring case (the first in name order), else
-// the name as a new file. None for a name that is not a plain file name.
-std::optional<fs::path> resolve(const Program& program, std::string_view name) {
+}  // namespace
+
+std::optional<fs::path> entryForName(const fs::path& folder, std::string_view name) {
   if (!isPlainFileName(name)) return std::nullopt;
-  const fs::path& folder = program.settings.folder;
   const std::string diskName = cp437ToUtf8(name);
   std::error_code ec;
   const fs::path exact = folder / diskName;
@@ -126,6 +124,13 @@ std::optional<fs::path> resolve(const Program& program, std::string_view name) {
     }
   }
   return match ? folder / *match : exact;
+}
+
+namespace {
+
+// The path of a file of the class folder (see entryForName).
+std::optional<fs::path> resolve(const Program& program, std::string_view name) {
+  return entryForName(program.settings.folder, name);
 }
 
 class FileDescriptor {

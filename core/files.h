@@ -100,6 +100,13 @@ std::optional<int> temporaryFileOwner(std::string_view name);
 // in one folder). Only regular files are removed, never through a symbolic link.
 void removeStaleTemporaryFiles(const Program& program);
 
+// The entry of a folder that a file name (CP437) stands for, as every load,
+// save and deletion finds it: the entry of that exact name, else the entry
+// whose name matches it ignoring letter case (the first in name order; a
+// symbolic link only when it leads inside the folder), else the name itself,
+// for a new file. None for a name that is not a plain file name.
+std::optional<std::filesystem::path> entryForName(const std::filesystem::path& folder, std::string_view name);
+
 // A plain file name of the class folder: not empty, not "." or "..", and
 // without a control character (NUL included), a path separator ('/', '\') or
 // a wildcard ('*', '?').

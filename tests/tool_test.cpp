@@ -14,18 +14,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/cp437.h"
 #include "core/data.h"
+#include "core/teacher.h"
+#include "engines/objet/objet.h"
 #include "engines/objet/records.h"
+#include "engines/phrase/phrase.h"
 #include "engines/phrase/records.h"
+#include "engines/pronom/pronom.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
+#include "engines/sujet/sujet.h"
 #include "exercise_fields.h"
 #include "scenario.h"
+#include "teacher_session.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/exercise_text.h"
 #include "tools/lib/reports.h"
@@ -224,6 +231,198 @@ TEST(ToolRoundTrip, WordsThatLookLikeMarksAndASpaceBeforeACommaReadBack) {
   EXPECT_EQ(runTool({"verifier", "pronom", "-"}, "phrase : le chat , que tu vois , dort\n").status, 1);
 }
 
+// Sentences as the exercise editors leave them: "mot,suivant" as typed, a
+// space typed before a comma moved behind the commas that follow it but in
+// exo-sujet ("dort , , vite" becomes "dort, , vite"), a space typed first
+// kept (the programs see an empty word before it, which a group or a
+// correction may take).
+TEST(ToolRoundTrip, SentencesAsTheEditorsLeaveThemShowAndReadBack) {
+  ClassFolder folder;
+  std::vector<uint8_t> objetBytes(static_cast<std::size_t>(objet::kLayout.exerciseSize()), 0);
+  const auto objetRecord = [&](int s) -> objet::SentenceRecord& {
+    return objet::record(objetBytes.data() + s * objet::kLayout.recordSize);
+  };
+  setFieldText(objetRecord(0).text, kTextSize, "le matin,il dort, , vite");
+  setFieldText(objetRecord(1).text, kTextSize, " il voit le chat");
+  objetRecord(1).answers[0] = {0, 1, 3, 2, 1, 0, {}};  // C.O.I. the empty word, "lui" before "le"
+  objetRecord(1).answers[1] = {3, 5, 2, 1, 4, 0, {}};  // C.O.D. "le chat", "le" before "voit"
+  objetRecord(1).answers[1].correctionGap = 0;
+  setFieldText(objetRecord(1).answers[1].correctedWord, sizeof objetRecord(1).answers[1].correctedWord, "x");
+  std::vector<uint8_t> sujetBytes(static_cast<std::size_t>(sujet::kLayout.exerciseSize()), 0);
+  const auto sujetRecord = [&](int s) -> sujet::SentenceRecord& {
+    return sujet::record(sujetBytes.data() + s * sujet::kLayout.recordSize);
+  };
+  setFieldText(sujetRecord(0).text, kTextSize, " le chat ,que tu vois,dort");
+  sujetRecord(0).answers[0] = {1, 3, 1, 0};
+  setFieldText(sujetRecord(1).text, kTextSize, "le matin , les enfants jouent");
+  sujetRecord(1).answers[0] = {3, 5, 3, 1};
+  struct Case {
+    ProgramKind program;
+    const std::vector<uint8_t>& bytes;
+    std::string shown;
+  };
+  const std::string lastTwoEmpty = "\nphrase 3 :\n  # phrase vide\n\nphrase 4 :\n  # phrase vide\n";
+  const Case cases[] = {
+      {ProgramKind::Objet, objetBytes,
+       "exercice 1\n"
+       "# LU.EXO (exo-objet)\n"
+       "\n"
+       "phrase 1 : le matin,il dort, , vite\n"
+       "  # aucun complément d'objet\n"
+       "\n"
+       "phrase 2 : ␣ il voit le chat\n"
+       "  # ␣ : un mot vide, devant l'espace qui commence la phrase\n"
+       "  C.O.I. : ␣\n"
+       "    pronom : lui\n"
+       "    place : devant le\n"
+       "    # → Il voit lui le chat .\n"
+       "  C.O.D. : le chat\n"
+       "    pronom : le\n"
+       "    place : devant voit\n"
+       "    correction : ␣ devient x\n"
+       "    # → X il le voit .\n" +
+           lastTwoEmpty},
+      {ProgramKind::Sujet, sujetBytes,
+       "exercice 1\n"
+       "# LU.EXO (exo-sujet)\n"
+       "\n"
+       "phrase 1 : ␣ le chat ,que tu vois,dort\n"
+       "  # ␣ : un mot vide, devant l'espace qui commence la phrase\n"
+       "  sujet : le chat\n"
+       "    nombre : singulier\n"
+       "    place : à sa place\n"
+       "    # →  c'est le chat qui ,que tu vois,dort .\n"
+       "\n"
+       "phrase 2 : le matin , les enfants jouent\n"
+       "  sujet : les enfants\n"
+       "    nombre : pluriel\n"
+       "    place : à sa place\n"
+       "    # → Le matin , ce sont les enfants qui jouent .\n" +
+           lastTwoEmpty},
+  };
+  for (const Case& c : cases) {
+    const std::string name(tool::programInfo(c.program).name.substr(4));
+    SCOPED_TRACE(name);
+    const fs::path file = folder.path / "LU.EXO", back = folder.path / "RELU.EXO";
+    writeBytes(file, c.bytes);
+    const ToolRun shown = runTool({"montrer", name, file.string()});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, c.shown);
+    const ToolRun written = runTool({"ecrire", name, "-", back.string()}, shown.out);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(fileBytes(back), c.bytes);
+  }
+}
+
+// A session of exo-objet: what its editor kept of the teacher's typing, saved
+// in an exercise file, shows and reads back.
+TEST(ToolRoundTrip, AnExerciseFileSavedByTheProgramShowsAndReadsBack) {
+  TeacherSession s;
+  s.teacher();
+  s.command(1);  // "Ecrire les exercices"
+  s.type("11");
+  s.anyKey();
+  s.type("le matin,il  dort , , vite");
+  s.enter();
+  s.newRun();
+  s.zero();
+  s.type("12");
+  s.anyKey();
+  s.type(" il voit le chat");
+  s.enter();
+  s.newRun();
+  s.zero();
+  s.type("0");
+  s.command(10);  // "Sauvegarde des exercices": exercise 1, a new name
+  s.pick(5, 1, 1);
+  s.entry(4);
+  s.newName("LUNDI", "EXO");
+  s.confirm();
+  s.leave();
+  ASSERT_TRUE(s.runProgram()) << s.dump();
+  ASSERT_TRUE(s.exists("LUNDI.EXO"));
+  const ToolRun shown = runTool({"montrer", "objet", s.file("LUNDI.EXO").string()});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  EXPECT_NE(shown.out.find("phrase 1 : le matin,il dort, , vite\n"
+                           "  # aucun complément d'objet\n"
+                           "\n"
+                           "phrase 2 : ␣ il voit le chat\n"
+                           "  # ␣ : un mot vide, devant l'espace qui commence la phrase\n"
+                           "  # aucun complément d'objet\n"),
+            std::string::npos)
+      << shown.out;
+  ASSERT_EQ(runTool({"ecrire", "objet", "-", s.file("RELU.EXO").string()}, shown.out).status, 0);
+  EXPECT_EQ(s.read("RELU.EXO"), s.read("LUNDI.EXO"));
+}
+
+// Every sentence that the exercise editor can leave, and only those: the
+// clean-up of every typed text of up to 10 characters (letters, commas,
+// spaces) against the text form's checks of every sentence of up to 8.
+TEST(ToolText, TakesEverySentenceThatTheEditorLeavesAndNoOther) {
+  const auto textsUpTo = [](std::size_t length) {
+    std::vector<std::string> texts = {""};
+    for (std::size_t from = 0; texts.back().size() < length;) {
+      const std::size_t to = texts.size();
+      for (std::size_t i = from; i < to; ++i) {
+        for (const char c : {'a', ',', ' '}) texts.push_back(texts[i] + c);
+      }
+      from = to;
+    }
+    return texts;
+  };
+  const std::vector<std::string> typed = textsUpTo(10), sentences = textsUpTo(8);
+  for (const tool::ProgramInfo& p : tool::allPrograms()) {
+    SCOPED_TRACE(std::string(p.name));
+    std::set<std::string> left;
+    for (const std::string& t : typed) left.insert(normaliseSentence(t, !p.keepsSpaceBeforeComma));
+    for (const std::string& text : sentences) {
+      if (text.empty()) continue;
+      tool::Sentence sentence;
+      sentence.text = text;
+      EXPECT_EQ(tool::checkSentence(p, sentence).empty(), left.count(text) == 1) << "« " << text << " »";
+    }
+  }
+  // Long words: the editor cuts them at 29 characters, but a comma typed
+  // after a space (moved behind the commas) joins the word before it.
+  const std::string a29(29, 'a');
+  struct Case {
+    std::string text;
+    bool objet, sujet;
+  };
+  const Case cases[] = {
+      {a29, true, true},
+      {a29 + "a", false, false},
+      {a29 + ",", true, false},                                 // typed "aaa… ,"
+      {a29 + std::string(29, ','), true, false},                // typed "aaa… ,,,…"
+      {a29 + std::string(30, ','), false, false},
+      {"b, " + a29 + ", , c", true, false},
+      {" " + a29 + ", il", true, false},
+      {" il ,dort", false, true},
+      {"a," + [] { std::string s; for (int i = 0; i < 58; ++i) s += " ,"; return s; }(), true, true},
+      // 120 characters, typed as many: "aaa… ,,b cccc… cccc… cccc…".
+      {a29 + ",, b" + [] { std::string s; for (int i = 0; i < 3; ++i) s += " " + std::string(28, 'c'); return s; }(),
+       true, false},
+      // Typed for exo-objet, it would take 121 characters: "a , , , …".
+      {"a," + [] { std::string s; for (int i = 0; i < 59; ++i) s += " ,"; return s; }(), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    tool::Sentence sentence;
+    sentence.text = c.text;
+    EXPECT_EQ(tool::checkSentence(tool::programInfo(ProgramKind::Objet), sentence).empty(), c.objet);
+    EXPECT_EQ(tool::checkSentence(tool::programInfo(ProgramKind::Sujet), sentence).empty(), c.sujet);
+  }
+  // The tool knows which editor keeps a space before a comma.
+  for (const EngineFactory make : {objet::makeEngine, phrase::makeEngine, pronom::makeEngine, sujet::makeEngine}) {
+    Scenario s(make);
+    const tool::ProgramInfo* p = tool::findProgram(s.program.engine().programName());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->keepsSpaceBeforeComma, !s.program.differences().editorMovesCommaSpace) << p->name;
+  }
+}
+
 TEST(ToolText, OverlongSurrogateAndOutOfRangeFormsAreNotUtf8) {
   struct Case {
     const char* bytes;
@@ -304,7 +503,10 @@ TEST(ToolText, EachFaultIsReportedWithItsLine) {
       {ProgramKind::Objet, "phrase : il dort.\n", 1, "contient un point"},
       {ProgramKind::Objet, "phrase : il  dort\n", 1, "deux espaces de suite"},
       {ProgramKind::Phrase, "phrase : le matin , il dort\n", 1, "une espace avant une virgule"},
-      {ProgramKind::Phrase, "phrase : le matin,il dort\n", 1, "une virgule doit être suivie d'une espace"},
+      {ProgramKind::Phrase, "phrase : le matin ,il dort\n", 1, "une espace avant une virgule"},
+      {ProgramKind::Objet, "phrase : il dort anticonstitutionnellementaussi\n", 1,
+       "le mot « anticonstitutionnellementaussi » a plus de 29 lettres : l'éditeur le couperait"},
+      {ProgramKind::Objet, "phrase : le ␣ chat\n", 1, "« ␣ » ne s'écrit qu'en tête d'une phrase qui commence par une espace"},
       {ProgramKind::Phrase, "phrase : le chat dort sous la table\n  complément : sous la table\n    place : à la fin\n",
        3, "laisse le complément où il est"},
       {ProgramKind::Phrase, "phrase : le chat dort sous la table\n  complément : sous la table\n    place : à sa place\n",
@@ -614,6 +816,62 @@ TEST(ToolWriting, EcrireWritesEveryFileOrNone) {
   const ToolRun both = runTool({"ecrire", "objet", source.string(), link.string(), un.string()});
   EXPECT_EQ(both.status, 1);
   EXPECT_NE(both.err.find("c'est le même fichier, nommé deux fois"), std::string::npos) << both.err;
+}
+
+// The programs find a file whatever the letter case of its name ("UN.EXO"
+// loads and saves un.exo): ecrire and defauts write that file too, and say so.
+TEST(ToolWriting, ANameThatMatchesAFileIgnoringLetterCaseWritesThatFile) {
+  ClassFolder folder;
+  const fs::path source = folder.path / "un.txt";
+  std::ofstream(source) << "phrase : il dort\n";
+  const fs::path lower = folder.path / "un.exo", upper = folder.path / "UN.EXO";
+  writeBytes(lower, {'a', 'b', 'c'});
+  const ToolRun run = runTool({"ecrire", "objet", source.string(), upper.string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, upper.string() + " : écrit dans le fichier existant " + lower.string() +
+                         ", que les programmes prennent pour ce nom (ils ne distinguent pas les majuscules des "
+                         "minuscules)\n");
+  EXPECT_EQ(fieldText(fileBytes(lower).data(), kTextSize), "il dort");
+  EXPECT_FALSE(fs::exists(upper));
+  // The name as given, one file of each: the exact name wins, as in the programs.
+  writeBytes(upper, {'x'});
+  std::ofstream(source) << "phrase : elle lit\n";
+  const ToolRun exact = runTool({"ecrire", "objet", source.string(), upper.string()});
+  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.out, "");
+  EXPECT_EQ(fieldText(fileBytes(upper).data(), kTextSize), "elle lit");
+  EXPECT_EQ(fieldText(fileBytes(lower).data(), kTextSize), "il dort");
+  fs::remove(upper);
+  // Two names of that file: refused, nothing written.
+  std::ofstream(source) << "exercice 1\nphrase : il dort\nexercice 2\nphrase : elle lit\n";
+  const ToolRun twice = runTool({"ecrire", "objet", source.string(), upper.string(), (folder.path / "Un.Exo").string()});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, upper.string() + " et " + (folder.path / "Un.Exo").string() +
+                           " : les programmes ne distinguent pas les majuscules des minuscules d'un nom : ce serait pour "
+                           "eux le même fichier\nRien n'a été écrit.\n");
+  // A read-only file of that name is refused, as the programs refuse it.
+  fs::permissions(lower, fs::perms::owner_read, fs::perm_options::replace);
+  std::ofstream(source) << "phrase : elle lit\n";
+  const ToolRun readOnly = runTool({"ecrire", "objet", source.string(), upper.string()});
+  EXPECT_EQ(readOnly.status, 1);
+  EXPECT_EQ(readOnly.err, lower.string() + " : fichier en lecture seule : il n'est pas remplacé (les programmes ne "
+                                           "l'écrivent pas non plus)\nRien n'a été écrit.\n");
+  EXPECT_FALSE(fs::exists(upper));
+
+  // defauts: a default file kept under another letter case is the one written.
+  const fs::path defaults = folder.path / "defauts";
+  fs::create_directory(defaults);
+  writeBytes(defaults / "zabcob2.exo", {'v', 'i', 'e', 'u', 'x'});
+  const ToolRun build = runTool({"defauts", "objet", (kSources / "objet.txt").string(), defaults.string()});
+  EXPECT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.out, (defaults / "ZABCOB2.EXO").string() + " : écrit dans le fichier existant " +
+                           (defaults / "zabcob2.exo").string() +
+                           ", que les programmes prennent pour ce nom (ils ne distinguent pas les majuscules des "
+                           "minuscules)\n");
+  EXPECT_EQ(fileBytes(defaults / "zabcob2.exo"), fileBytes(defaultFile(ProgramKind::Objet, 1)));
+  EXPECT_FALSE(fs::exists(defaults / "ZABCOB2.EXO"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(defaults), fs::directory_iterator()), 4);
 }
 
 TEST(ToolWriting, AWriteThatFailsLeavesNoTemporaryFile) {

@@ -11,26 +11,38 @@
 // - the same with an exercise file built of words that look like the text
 //   form's own marks ("[2]", ",", "devient", "#"...) and keys that point
 //   into its sentences, which random bytes would seldom make;
+// - an exercise file whose sentences are what an exercise editor leaves of
+//   any typing (any characters of code page 437 but the full stop, which
+//   ends the line; spaces and commas anywhere), with keys that the programs
+//   accept: the text form takes every such sentence, and the file shows
+//   without a fault and reads back (file -> text -> file);
 // - a results or a work file: told in words;
 // - and whatever the input, the output and the messages are UTF-8 without a
 //   control character other than the line ends.
 // The first byte chooses the kind of input (its remainder by 4: a text, an
-// exercise file, a results or work file, a built exercise file) and the
-// program (the quotient, modulo 4: objet, phrase, pronom, sujet).
+// exercise file, a results or work file, a built exercise file, of words or
+// of typed sentences) and the program (the quotient, modulo 4: objet,
+// phrase, pronom, sujet).
 //   build-fuzz/bin/exo_fichiers_fuzz [corpus folder] [-max_total_time=SECONDS]
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/data.h"
+#include "core/teacher.h"
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"
+#include "engines/pronom/records.h"
+#include "engines/sujet/records.h"
 #include "tests/exercise_fields.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/lib/cli.h"
@@ -147,7 +159,8 @@ void text(const tool::ProgramInfo& program, const std::string& source) {
   require(run(command("montrer", program, secondFiles)).out == shown.out, "the same files show the same text");
 }
 
-void exerciseFile(const tool::ProgramInfo& program, std::vector<uint8_t> bytes) {
+// Whether montrer showed the file without a fault.
+bool exerciseFile(const tool::ProgramInfo& program, std::vector<uint8_t> bytes) {
   const Folders& f = folders();
   bytes.resize(static_cast<std::size_t>(program.exerciseSize()), 0);
   const fs::path file = f.first / "F.EXO", back = f.second / "F.EXO";
@@ -163,7 +176,7 @@ void exerciseFile(const tool::ProgramInfo& program, std::vector<uint8_t> bytes) 
             "file -> text -> file keeps every field that the programs read");
     const Run again = run(command("montrer", program, {back.string()}));
     require(again.status == 0 && again.out == shown.out, "the file written back shows as the same text");
-    return;
+    return true;
   }
   if (shown.err.find("ressemble à un fichier d'exo-") != std::string::npos) {
     require(shown.out.empty(), "a file of the other program shows nothing");
@@ -171,6 +184,7 @@ void exerciseFile(const tool::ProgramInfo& program, std::vector<uint8_t> bytes) 
         tool::programInfo(program.kind == tool::ProgramKind::Pronom ? tool::ProgramKind::Sujet : tool::ProgramKind::Pronom);
     require(run(command("montrer", twin, {file.string()})).status == 0, "it shows as the other program's");
   }
+  return false;
 }
 
 void dataFile(bool results, std::vector<uint8_t> bytes) {
@@ -246,6 +260,120 @@ void builtFile(const tool::ProgramInfo& program, FuzzedDataProvider& in) {
   exerciseFile(program, bytes);
 }
 
+// What the exercise editor leaves of a line typed into it: at most 120
+// characters of code page 437 from the space on, but the full stop (which
+// ends the line) and FFh (which no key gives), spaces and commas often.
+std::string typedSentence(const tool::ProgramInfo& program, FuzzedDataProvider& in) {
+  std::string typed;
+  const int length = in.ConsumeIntegralInRange(0, kMaxTextLength);
+  for (int i = 0; i < length && in.remaining_bytes() > 0; ++i) {
+    char c = 0;
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+      case 0: c = ' '; break;
+      case 1: c = ','; break;
+      case 2: c = static_cast<char>(in.ConsumeIntegralInRange('a', 'e')); break;
+      default: c = static_cast<char>(in.ConsumeIntegralInRange(0x20, 0xFE)); break;
+    }
+    if (c != '.') typed += c;
+  }
+  return normaliseSentence(typed, !program.keepsSpaceBeforeComma);
+}
+
+// A gap from `allowed` (the gaps 0 to n for which it is true), none when no
+// gap is.
+std::optional<int> gapAmong(int n, FuzzedDataProvider& in, const std::function<bool(int)>& allowed) {
+  std::vector<int> gaps;
+  for (int g = 0; g <= n; ++g) {
+    if (allowed(g)) gaps.push_back(g);
+  }
+  if (gaps.empty()) return std::nullopt;
+  return gaps[in.ConsumeIntegralInRange<std::size_t>(0, gaps.size() - 1)];
+}
+
+// An answer key that the program takes for the group between the gaps start
+// and end of a sentence of n words; false when no answer fits the group.
+bool acceptedKey(const tool::ProgramInfo& program, uint8_t* record, int k, int start, int end, int n,
+                 FuzzedDataProvider& in) {
+  const auto b = [](int v) { return static_cast<uint8_t>(v); };
+  switch (program.kind) {
+    case tool::ProgramKind::Objet: {
+      objet::AnswerKey& key = objet::record(record).answers[k];
+      const int kind = in.ConsumeIntegralInRange(1, 2);
+      const auto place = gapAmong(n, in, [&](int g) { return g <= start || g >= end; });
+      key = objet::AnswerKey{b(start), b(end), b(*place), b(kind),
+                             b(kind == 1 ? in.ConsumeIntegralInRange(4, 8) : in.ConsumeIntegralInRange(1, 12)), 0, {}};
+      if (in.ConsumeBool()) {
+        const auto gap = gapAmong(n - 1, in, [&](int g) { return g < start || g >= end; });
+        std::string word;
+        const int length = in.ConsumeIntegralInRange(1, 17);
+        for (int i = 0; i < length; ++i) word += static_cast<char>(in.ConsumeIntegralInRange(0x21, 0xFE));
+        if (gap) {
+          key.correctionGap = b(*gap);
+          setFieldText(key.correctedWord, sizeof key.correctedWord, word);
+        }
+      }
+      return true;
+    }
+    case tool::ProgramKind::Phrase: {
+      phrase::AnswerKey& key = phrase::record(record).answers[k];
+      const auto outside = [&](int g) { return g < start || g > end; };
+      const auto first = gapAmong(n, in, outside);
+      if (!first) return false;
+      key = phrase::AnswerKey{};
+      key.groupStart = b(start);
+      key.groupEnd = b(end);
+      std::fill(std::begin(key.movePlaces), std::end(key.movePlaces), phrase::kNoPlace);
+      key.movePlaces[0] = b(*first);
+      const int count = in.ConsumeIntegralInRange(1, 4);
+      for (int j = 1; j < count; ++j) {
+        key.movePlaces[j] = in.ConsumeBool() ? phrase::kNoPlace : b(*gapAmong(n, in, outside));
+      }
+      return true;
+    }
+    case tool::ProgramKind::Pronom: {
+      const auto place = gapAmong(n, in, [&](int g) { return g <= start || g > end; });
+      pronom::record(record).answers[k] = pronom::AnswerKey{b(start), b(end), b(in.ConsumeIntegralInRange(1, 8)), b(*place)};
+      return true;
+    }
+    case tool::ProgramKind::Sujet: {
+      const auto place = gapAmong(n, in, [&](int g) { return g <= start || g > end; });
+      sujet::record(record).answers[k] = sujet::AnswerKey{b(start), b(end), b(*place), b(in.ConsumeIntegralInRange(0, 1))};
+      return true;
+    }
+  }
+  return false;
+}
+
+// An exercise file of sentences as an exercise editor leaves them, with
+// keys that the program takes: it shows without a fault and reads back.
+void typedFile(const tool::ProgramInfo& program, FuzzedDataProvider& in) {
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(program.exerciseSize()), 0);
+  for (int s = 0; s < kSentences; ++s) {
+    uint8_t* record = bytes.data() + s * program.layout.recordSize;
+    const std::string text = typedSentence(program, in);
+    tool::Sentence sentence;
+    sentence.text = text;
+    require(tool::checkSentence(program, sentence).empty(), "the text form takes every sentence that the editor leaves");
+    if (text.empty()) continue;
+    setFieldText(record, kTextSize, text);
+    program.layout.clearAnswerKey(record);
+    // The programs put a gap at every space: n words between gaps 0 and n.
+    const int n = static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1;
+    const int groups = in.ConsumeIntegralInRange(0, 2);
+    int firstStart = -1, firstEnd = -1;
+    for (int k = 0; k < groups && (k == 0 || n > 1); ++k) {
+      // The group that starts the sentence comes first; two groups differ.
+      const int start = in.ConsumeIntegralInRange(k == 0 ? 0 : 1, n - 1);
+      const int end = in.ConsumeIntegralInRange(start + 1, n);
+      if (k == 1 && start == firstStart && end == firstEnd) break;
+      if (!acceptedKey(program, record, k, start, end, n, in)) break;
+      firstStart = start;
+      firstEnd = end;
+    }
+  }
+  require(exerciseFile(program, bytes), "a file that the programs could have written shows without a fault");
+}
+
 }  // namespace
 }  // namespace exo
 
@@ -261,7 +389,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     case 2: exo::dataFile(data[0] / 4 % 2 == 0, rest); break;
     default: {
       FuzzedDataProvider in(data + 1, size - 1);
-      exo::builtFile(program, in);
+      if (in.ConsumeBool()) {
+        exo::typedFile(program, in);
+      } else {
+        exo::builtFile(program, in);
+      }
       break;
     }
   }

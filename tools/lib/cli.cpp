@@ -37,7 +37,9 @@ constexpr std::string_view kHelp =
     "  exo-fichiers verifier PROGRAMME TEXTE\n"
     "      lit un texte d'exercices et le montre comme « montrer », sans rien écrire.\n"
     "  exo-fichiers ecrire PROGRAMME TEXTE FICHIER.EXO...\n"
-    "      écrit un fichier d'exercice par exercice du texte, dans l'ordre.\n"
+    "      écrit un fichier d'exercice par exercice du texte, dans l'ordre ; comme dans\n"
+    "      les programmes, un fichier dont le nom ne diffère que par les majuscules\n"
+    "      (un.exo pour UN.EXO) est celui qui est écrit.\n"
     "  exo-fichiers defauts PROGRAMME TEXTE DOSSIER\n"
     "      écrit dans DOSSIER les quatre fichiers par défaut du programme\n"
     "      (ZABCOB1.EXO à ZABCOB4.EXO pour exo-objet...) à partir de ses quatre exercices.\n"
@@ -78,7 +80,9 @@ constexpr std::string_view kHelp =
     "place (une par place où le complément peut aller, dans exo-phrase), correction\n"
     "(exo-objet, facultative). Places : au début, à la fin, à sa place, devant MOTS,\n"
     "après MOTS, espace N (le numéro de l'espace, 0 devant le premier mot), aucune\n"
-    "(exo-phrase). Les lignes qui commencent par # sont des remarques.\n"
+    "(exo-phrase). Les lignes qui commencent par # sont des remarques. Une phrase\n"
+    "qui commence par une espace, comme l'éditeur peut la garder, s'écrit avec ␣ en\n"
+    "tête (« phrase 1 : ␣ il dort ») ; ␣ est alors le mot vide qui précède l'espace.\n"
     "\n"
     "En cas d'erreur, le message nomme la ligne, rien n'est écrit et le code de\n"
     "sortie est 1 (2 pour une ligne de commande fausse).\n";
@@ -258,8 +262,29 @@ int verifier(const ProgramInfo& program, const std::string& source, std::ostream
   return kDone;
 }
 
+// Writes exercise files all or nothing, each where the programs would save
+// its name: an existing file whose name matches it ignoring letter case is
+// the one written, and the output says so.
+int writeExerciseFiles(std::vector<FileToWrite> files, std::ostream& out, std::ostream& err) {
+  for (FileToWrite& f : files) {
+    f.given = f.path;
+    f.path = entryAsTheProgramsFindIt(f.given);
+  }
+  std::string why;
+  if (!writeFiles(files, why)) {
+    err << why << "\n" << "Rien n'a été écrit.\n";
+    return kBadInput;
+  }
+  for (const FileToWrite& f : files) {
+    if (f.path == f.given) continue;
+    out << shownPath(f.given) << " : écrit dans le fichier existant " << shownPath(f.path)
+        << ", que les programmes prennent pour ce nom (ils ne distinguent pas les majuscules des minuscules)\n";
+  }
+  return kDone;
+}
+
 int ecrire(const ProgramInfo& program, const std::string& source, std::span<const std::string> targets,
-           std::ostream& err, std::istream& in) {
+           std::ostream& out, std::ostream& err, std::istream& in) {
   const auto parsed = parseSource(program, source, in, err);
   if (!parsed) return kBadInput;
   if (parsed->exercises.size() != targets.size()) {
@@ -272,16 +297,11 @@ int ecrire(const ProgramInfo& program, const std::string& source, std::span<cons
     warnAboutName(targets[i], err);
     files.push_back(FileToWrite{targets[i], encodeExercise(program, parsed->exercises[i])});
   }
-  std::string why;
-  if (!writeFiles(files, why)) {
-    err << why << "\n" << "Rien n'a été écrit.\n";
-    return kBadInput;
-  }
-  return kDone;
+  return writeExerciseFiles(std::move(files), out, err);
 }
 
-int defauts(const ProgramInfo& program, const std::string& source, const fs::path& folder, std::ostream& err,
-            std::istream& in) {
+int defauts(const ProgramInfo& program, const std::string& source, const fs::path& folder, std::ostream& out,
+            std::ostream& err, std::istream& in) {
   const auto parsed = parseSource(program, source, in, err);
   if (!parsed) return kBadInput;
   bool complete = parsed->exercises.size() == kExercises;
@@ -305,12 +325,7 @@ int defauts(const ProgramInfo& program, const std::string& source, const fs::pat
     files.push_back(FileToWrite{folder / std::string(program.defaultNames[static_cast<std::size_t>(e)]),
                                 encodeExercise(program, parsed->exercises[static_cast<std::size_t>(e)])});
   }
-  std::string why;
-  if (!writeFiles(files, why)) {
-    err << why << "\n" << "Rien n'a été écrit.\n";
-    return kBadInput;
-  }
-  return kDone;
+  return writeExerciseFiles(std::move(files), out, err);
 }
 
 int resultats(const std::string& file, bool csv, std::ostream& out, std::ostream& err) {
@@ -440,14 +455,14 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     line.syntax({kProgramArgument, kTextArgument, {"FICHIER.EXO", "un fichier à écrire par exercice du texte"}}, true);
     const ProgramInfo* p = line.program();
     if (!p || !line.counted()) return kBadCommandLine;
-    return ecrire(*p, rest[1], rest.subspan(2), err, in);
+    return ecrire(*p, rest[1], rest.subspan(2), out, err, in);
   }
   if (command == "defauts") {
     line.syntax({kProgramArgument, kTextArgument, {"DOSSIER", "le dossier où écrire les quatre fichiers par défaut"}},
                 false);
     const ProgramInfo* p = line.program();
     if (!p || !line.counted()) return kBadCommandLine;
-    return defauts(*p, rest[1], rest[2], err, in);
+    return defauts(*p, rest[1], rest[2], out, err, in);
   }
   if (command == "resultats") {
     line.syntax({{"FICHIER.res", "le fichier de résultats"}}, false, "[--csv]");

@@ -3,7 +3,10 @@
 #include "tools/lib/exercise_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
+#include "core/teacher.h"
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
@@ -15,7 +18,7 @@ namespace exo::tool {
 
 namespace {
 
-constexpr int kMaxWordLength = 29;
+constexpr std::size_t kMaxWordLength = 29;  // as the exercise editor cuts them
 constexpr int kMaxCorrectedWord = 17;
 
 const ProgramInfo kPrograms[] = {
@@ -41,7 +44,106 @@ struct Reporter {
   }
 };
 
+// Whether the exercise editor can leave a sentence as it is, and why not.
+// The editor cuts words at 29 characters and singles the spaces, keeping
+// one at the start; then, but in exo-sujet, it moves each space that stands
+// before a comma behind the commas that follow it, up to the next space
+// ("mot ,suivant" becomes "mot, suivant", "mot , , b" becomes "mot, , b").
+// So a word of the text may end with commas that were typed after a space,
+// alone or at the start of the next word. The typed sentence is rebuilt
+// with such commas given back, and the editor's own clean-up of it must
+// give the text, from at most 120 characters typed.
+struct EditorFault {
+  enum Kind { None, SpaceBeforeComma, LongWord, TooLongTyped } kind = None;
+  std::string_view word;
+};
+
+EditorFault editorFault(const ProgramInfo& program, std::string_view text) {
+  const bool moves = !program.keepsSpaceBeforeComma;
+  std::string typed(text);
+  if (moves) {
+    const bool leadingSpace = text.front() == ' ';
+    const Words words = splitWords(text);
+    const std::size_t count = words.size();
+    // A word that follows a space and starts with a comma: commas typed
+    // after a space that the editor could not move past them.
+    const auto startsWithComma = [&](std::size_t j) {
+      return j < count && (j > 0 || leadingSpace) && words[j].front() == ',';
+    };
+    // The commas that each word may give back, from low to high: enough for
+    // it to have been typed within 29 characters, one at least for a word
+    // of commas after it (which gives all of its own).
+    std::vector<std::size_t> low(count), high(count);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::string_view w = words[j];
+      if (startsWithComma(j)) {
+        if (j == 0 || w.find_first_not_of(',') != std::string_view::npos) return {EditorFault::SpaceBeforeComma, w};
+        if (w.size() > kMaxWordLength) return {EditorFault::LongWord, w};
+        low[j] = high[j] = w.size();
+        continue;
+      }
+      const std::size_t trailing = w.size() - std::min(w.size(), w.find_last_not_of(',') + 1);
+      high[j] = std::min(trailing, kMaxWordLength);
+      low[j] = w.size() > kMaxWordLength ? w.size() - kMaxWordLength : 0;
+      if (low[j] > high[j]) return {EditorFault::LongWord, w};
+      if (startsWithComma(j + 1)) {
+        if (high[j] == 0) return {EditorFault::SpaceBeforeComma, words[j + 1]};
+        low[j] = std::max<std::size_t>(low[j], 1);
+      }
+    }
+    // Commas given back are typed at the start of the next word when both
+    // fit in 29 characters, else apart, which takes one more character, as
+    // do those of the last word: the fewest such characters, word by word.
+    const auto kept = [&](std::size_t j, std::size_t given) { return words[j].size() - given; };
+    const auto apart = [&](std::size_t before, std::size_t j, std::size_t given) {
+      return before > 0 && kept(j, given) > 0 && before + kept(j, given) > kMaxWordLength;
+    };
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::array<std::size_t, kMaxWordLength + 1>> extra(count), from(count);
+    for (std::size_t j = 0; j < count; ++j) {
+      extra[j].fill(kNone);
+      for (std::size_t c = low[j]; c <= high[j]; ++c) {
+        if (j == 0) {
+          extra[j][c] = 0;
+          continue;
+        }
+        for (std::size_t b = low[j - 1]; b <= high[j - 1]; ++b) {
+          const std::size_t e = extra[j - 1][b] + (apart(b, j, c) ? 1 : 0);
+          if (e < extra[j][c]) {
+            extra[j][c] = e;
+            from[j][c] = b;
+          }
+        }
+      }
+    }
+    std::vector<std::size_t> given(count);
+    std::size_t best = kNone;
+    for (std::size_t c = low[count - 1]; c <= high[count - 1]; ++c) {
+      if (extra[count - 1][c] + (c > 0 ? 1 : 0) < best) {
+        best = extra[count - 1][c] + (c > 0 ? 1 : 0);
+        given[count - 1] = c;
+      }
+    }
+    for (std::size_t j = count - 1; j > 0; --j) given[j - 1] = from[j][given[j]];
+    typed = leadingSpace ? " " : "";
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::string_view rest = words[j].substr(0, kept(j, given[j]));
+      if (!rest.empty() && j > 0 && (given[j - 1] == 0 || apart(given[j - 1], j, given[j]))) typed += ' ';
+      typed += rest;
+      if (given[j] > 0) typed += " " + std::string(given[j], ',');
+    }
+  }
+  const std::string left = normaliseSentence(typed, moves);
+  if (left == text && typed.size() <= static_cast<std::size_t>(kMaxTextLength)) return {};
+  if (left == text) return {EditorFault::TooLongTyped, {}};
+  for (const std::string_view w : splitWords(text)) {
+    if (w.size() > kMaxWordLength) return {EditorFault::LongWord, w};
+  }
+  return {EditorFault::SpaceBeforeComma, {}};
+}
+
 void checkText(const ProgramInfo& program, const std::string& text, int line, const Reporter& report) {
+  const std::size_t before = report.out.size();
   if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
     report(line, "la phrase a " + std::to_string(text.size()) + " caractères ; une phrase en a au plus 120");
   }
@@ -56,24 +158,24 @@ void checkText(const ProgramInfo& program, const std::string& text, int line, co
       return;
     }
   }
-  if (text.front() == ' ' || text.back() == ' ') report(line, "la phrase commence ou finit par une espace");
+  if (text.back() == ' ') report(line, "la phrase finit par une espace");
   if (text.find("  ") != std::string::npos) report(line, "deux espaces de suite : les mots sont séparés par une espace");
   if (text.find('.') != std::string::npos) {
     report(line, "la phrase contient un point : le programme ajoute lui-même le point final, et on ne peut pas en taper");
   }
-  if (!program.keepsSpaceBeforeComma && text.find(" ,") != std::string::npos) {
-    report(line, "une espace avant une virgule : écrivez « mot, suivant »");
-  }
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == ',' && text[i + 1] != ' ') {
-      report(line, "une virgule doit être suivie d'une espace : écrivez « mot, suivant »");
+  if (report.out.size() != before) return;
+  const EditorFault fault = editorFault(program, text);
+  switch (fault.kind) {
+    case EditorFault::None: break;
+    case EditorFault::SpaceBeforeComma:
+      report(line, "une espace avant une virgule : écrivez « mot, suivant » (l'éditeur met l'espace après la virgule)");
       break;
-    }
-  }
-  for (const std::string_view word : splitWords(text)) {
-    if (word.size() > static_cast<std::size_t>(kMaxWordLength)) {
-      report(line, "le mot " + quotedCp(word) + " a plus de 29 lettres : l'éditeur le couperait");
-    }
+    case EditorFault::LongWord:
+      report(line, "le mot " + quotedCp(fault.word) + " a plus de 29 lettres : l'éditeur le couperait");
+      break;
+    case EditorFault::TooLongTyped:
+      report(line, "l'éditeur ne laisse cette phrase que d'un texte tapé de plus de 120 caractères");
+      break;
   }
 }
 
@@ -194,7 +296,7 @@ std::vector<Problem> checkSentence(const ProgramInfo& program, const Sentence& s
   }
   checkText(program, sentence.text, sentence.line, report);
   if (!problems.empty()) return problems;
-  const std::vector<std::string_view> words = splitWords(sentence.text);
+  const Words words = sentenceWords(sentence.text);
   if (sentence.groups.size() > 2) report(sentence.groups[2].line, "une phrase a au plus deux groupes");
   for (std::size_t k = 0; k < sentence.groups.size(); ++k) {
     const Group& g = sentence.groups[k];

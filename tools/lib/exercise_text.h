@@ -89,10 +89,10 @@ struct Problem {
   std::string message;
 };
 
-// The rules that the programs rely on, for one sentence: the text as the
-// exercise editor leaves it (at most 120 characters, single spaces, no full
-// stop, a space after a comma and, but in exo-sujet, none before it, every
-// character in code page 437), at most two
+// The rules that the programs rely on, for one sentence: a text that the
+// exercise editor can leave (at most 120 characters of code page 437, single
+// spaces, none at the end, no full stop, words of at most 29 characters and
+// the spaces before commas as the program's editor moves them), at most two
 // groups, the group that starts the sentence first, every group and place
 // within the sentence and reachable by a pupil, values that the program's
 // boxes offer. `where` prefixes the messages of a sentence read from a file.

@@ -8,6 +8,18 @@
 
 namespace exo::tool {
 
+Words sentenceWords(std::string_view text) {
+  Words words;
+  if (text.empty()) return words;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t to = text.find(' ', from);
+    words.push_back(text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+    if (to == std::string_view::npos) return words;
+    from = to + 1;
+  }
+}
+
 std::string joinWords(const Words& words, int from, int count) {
   std::string out;
   for (int i = from; i < from + count; ++i) {
@@ -43,7 +55,12 @@ std::size_t markStart(std::string_view ref) {
 std::string wordsRef(const Words& words, int from, int count) {
   const Words seq(words.begin() + from, words.begin() + from + count);
   const std::vector<int> found = occurrences(words, seq);
-  std::string out = cp437ToUtf8(joinWords(words, from, count));
+  std::string out;
+  for (int i = from; i < from + count; ++i) {
+    if (i > from) out += ' ';
+    const std::string_view word = words[static_cast<std::size_t>(i)];
+    out += i == 0 && word.empty() ? std::string(kEmptyWord) : cp437ToUtf8(word);
+  }
   // Words that end like a mark ("le [2]") are followed by their own mark, so
   // that they read back as words.
   if (found.size() > 1 || markStart(out) != std::string::npos) {
@@ -73,10 +90,13 @@ std::optional<std::pair<int, int>> readWordsRef(std::string_view sentence, std::
     why = "il manque " + std::string(what);
     return std::nullopt;
   }
-  const auto refCp = toCp437(ref, why);
+  // "␣" first: the empty word that starts a sentence beginning with a space.
+  const bool fromEmptyWord = ref.starts_with(kEmptyWord);
+  const auto refCp = toCp437(fromEmptyWord ? trim(ref.substr(kEmptyWord.size())) : ref, why);
   if (!refCp) return std::nullopt;
-  const Words words = splitWords(sentence);
-  const Words seq = splitWords(*refCp);
+  const Words words = sentenceWords(sentence);
+  Words seq = splitWords(*refCp);
+  if (fromEmptyWord) seq.insert(seq.begin(), std::string_view());
   const std::vector<int> found = occurrences(words, seq);
   const std::string shown = quoted(ref);
   if (found.empty() && !mark.empty()) {
@@ -85,7 +105,8 @@ std::optional<std::pair<int, int>> readWordsRef(std::string_view sentence, std::
   }
   if (found.empty()) {
     why = shown + " n'est pas dans la phrase " + quotedCp(sentence);
-    if (!occurrences(splitWords(upperCased(sentence)), splitWords(upperCased(*refCp))).empty()) {
+    const std::string upperSentence = upperCased(sentence), upperRef = upperCased(*refCp);
+    if (!fromEmptyWord && !occurrences(sentenceWords(upperSentence), splitWords(upperRef)).empty()) {
       why += " (attention aux majuscules)";
     }
     return std::nullopt;
@@ -119,7 +140,7 @@ std::string placeRef(const Words& words, int gap, int groupStart, bool ownPlace)
 int readPlace(std::string_view sentence, std::string_view value, int groupStart, bool ownPlace, bool allowEmpty,
               std::string& why) {
   const std::string v = normalised(value);
-  const int last = static_cast<int>(splitWords(sentence).size());
+  const int last = static_cast<int>(sentenceWords(sentence).size());
   if (v == "au debut" || v == "en tete") return 0;
   if (v == "a la fin") return last;
   if (v == "a sa place" && ownPlace) return groupStart >= 0 ? groupStart : kUnresolved;

@@ -6,7 +6,10 @@
 //
 // A sentence of n words has the gaps 0 (before the first word) to n (after
 // the last); a group runs from the gap before its first word to the gap after
-// its last.
+// its last. The programs put a gap at every space, so a sentence that the
+// editor left with a space at its start has an empty first word, between
+// gaps 0 and 1: the text form writes it "␣" ("␣ le chat dort", a group
+// "␣ le chat"), a character that no sentence can hold.
 #pragma once
 
 #include <optional>
@@ -21,6 +24,12 @@ namespace exo::tool {
 
 using Words = std::vector<std::string_view>;
 
+inline constexpr std::string_view kEmptyWord = "␣";
+
+// The words of a CP437 sentence between its gaps: the pieces between its
+// spaces, empty ones included (none for an empty sentence).
+Words sentenceWords(std::string_view text);
+
 inline int lastGap(const Words& words) { return static_cast<int>(words.size()); }
 inline bool validGap(int gap, const Words& words) { return gap >= 0 && gap <= lastGap(words); }
 inline bool groupInside(const Group& g, const Words& words) {
@@ -33,10 +42,12 @@ std::string joinWords(const Words& words, int from, int count);
 // Start indices of every occurrence of the word sequence in the sentence's words.
 std::vector<int> occurrences(const Words& words, const Words& seq);
 
-// The words from index `from` in UTF-8, with " [k]" when they occur more than once.
+// The words from index `from` in UTF-8 (an empty first word as "␣"), with
+// " [k]" when they occur more than once.
 std::string wordsRef(const Words& words, int from, int count);
 
-// The gaps around a reference "mots [k]" in the CP437 sentence; none, with
+// The gaps around a reference "mots [k]" ("␣ mots" from the sentence's
+// empty first word) in the CP437 sentence; none, with
 // the reason in why, when it is not there once (or not as its k-th), is
 // empty (`what` names what is missing) or cannot be written in CP437.
 std::optional<std::pair<int, int>> readWordsRef(std::string_view sentence, std::string_view refUtf8,

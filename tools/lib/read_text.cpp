@@ -134,7 +134,7 @@ void Parser::closeGroup() {
   groupOpen_ = false;
   ignoreFields_ = false;
   if (!g || g->start == kUnresolved) return;
-  const std::string name = quotedCp(joinWords(splitWords(sentence()->text), g->start, g->end - g->start));
+  const std::string name = quotedCp(joinWords(sentenceWords(sentence()->text), g->start, g->end - g->start));
   auto missing = [&](std::string_view field) { problem(g->line, "il manque « " + std::string(field) + " : ... » pour " + name); };
   switch (program_.kind) {
     case ProgramKind::Objet:
@@ -187,9 +187,11 @@ void Parser::startSentence(int n, std::string_view key, std::string_view value) 
   }
   Sentence& s = e.sentences[static_cast<std::size_t>(sentenceCount_++)];
   s.line = n;
-  const auto text = cp437(n, value);
+  // "␣" first: the sentence starts with a space, as the editor may leave it.
+  const bool leadingSpace = value.starts_with(kEmptyWord);
+  const auto text = cp437(n, leadingSpace ? trim(value.substr(kEmptyWord.size())) : value);
   unreadableSentence_ = !text;
-  if (text) s.text = *text;
+  if (text) s.text = (leadingSpace ? " " : "") + *text;
 }
 
 void Parser::startGroup(int n, int kind, std::string_view value) {

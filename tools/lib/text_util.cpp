@@ -181,6 +181,7 @@ std::optional<std::string> toCp437(std::string_view utf8, std::string& why) {
       case U'…': why += " : une phrase n'a pas de point"; break;
       case U'–': case U'—': why += " : écrivez « - »"; break;
       case 0x202F: case 0x2009: why += " : c'est une espace fine, écrivez une espace simple"; break;
+      case U'␣': why += " : « ␣ » ne s'écrit qu'en tête d'une phrase qui commence par une espace"; break;
       default:
         if (*c >= 0x300 && *c <= 0x36F) why += " : c'est un accent séparé de sa lettre, écrivez la lettre accentuée";
         break;

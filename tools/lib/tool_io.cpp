@@ -12,6 +12,8 @@
 #include <istream>
 #include <ostream>
 
+#include "core/cp437.h"
+#include "core/files.h"
 #include "tools/lib/text_util.h"
 
 namespace fs = std::filesystem;
@@ -202,6 +204,14 @@ void syncFolder(const fs::path& folder) {
 
 std::string shownPath(const fs::path& path) { return escapeControls(path.string()); }
 
+fs::path entryAsTheProgramsFindIt(const fs::path& given) {
+  const auto name = utf8ToCp437(given.filename().string());
+  if (!name) return given;  // a name that the programs cannot type
+  const auto entry = entryForName(folderOf(given), *name);
+  if (!entry || entry->filename() == given.filename()) return given;
+  return given.parent_path() / entry->filename();
+}
+
 std::optional<std::vector<uint8_t>> readRegularFile(const fs::path& path, std::string& why) {
   const std::string shown = shownPath(path);
   // The kind is looked at before the file is opened: a device or a named
@@ -277,15 +287,19 @@ bool writeFiles(std::span<const FileToWrite> files, std::string& why) {
       if (!t) return false;
       targets.push_back(*t);
     }
+    const auto nameOf = [&](std::size_t i) { return files[i].given.empty() ? files[i].path : files[i].given; };
     for (std::size_t i = 0; i < targets.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        const std::string both = shownPath(files[j].path) + " et " + shownPath(files[i].path);
-        if (targets[i].canonical == targets[j].canonical) {
+        const std::string both = shownPath(nameOf(j)) + " et " + shownPath(nameOf(i));
+        const fs::path a = nameOf(i).filename(), b = nameOf(j).filename();
+        const bool onlyCaseApart = a != b && caseless(a) == caseless(b);
+        const bool sameFile = targets[i].canonical == targets[j].canonical;
+        if (sameFile && !onlyCaseApart) {
           why = both + " : c'est le même fichier, nommé deux fois : il faut un fichier par exercice";
           return false;
         }
-        if (targets[i].canonical.parent_path() == targets[j].canonical.parent_path() &&
-            caseless(targets[i].canonical.filename()) == caseless(targets[j].canonical.filename())) {
+        if (sameFile || (targets[i].canonical.parent_path() == targets[j].canonical.parent_path() &&
+                         caseless(targets[i].canonical.filename()) == caseless(targets[j].canonical.filename()))) {
           why = both + " : les programmes ne distinguent pas les majuscules des minuscules d'un nom : "
                        "ce serait pour eux le même fichier";
           return false;

@@ -42,7 +42,17 @@ struct FileToWrite {
   std::filesystem::path path;
   std::vector<uint8_t> bytes;
   std::optional<mode_t> newFileMode = std::nullopt;
+  // The name that the user gave, when path is the entry that it stands for
+  // (see entryAsTheProgramsFindIt); the messages about two targets name it.
+  std::filesystem::path given = {};
 };
+
+// The entry that a file name stands for where the programs look for it: the
+// entry of that very name when there is one, else an entry of its folder
+// whose name matches it ignoring letter case ("UN.EXO" for un.exo), as the
+// programs find their files, else the name itself. The path keeps the
+// folder as given.
+std::filesystem::path entryAsTheProgramsFindIt(const std::filesystem::path& given);
 
 // Writes every file or none. Each target is checked first: it is a regular
 // file that may be written (its owner-write bit set, as the programs ask of

@@ -86,8 +86,11 @@ std::string showExercise(const ProgramInfo& program, const Exercise& exercise, i
       out += "\n  # phrase vide\n";
       continue;
     }
-    out.append(" ").append(cp437ToUtf8(sentence.text)).append("\n");
-    const std::vector<std::string_view> words = splitWords(sentence.text);
+    const bool leadingSpace = sentence.text.front() == ' ';
+    out.append(" ").append(leadingSpace ? std::string(kEmptyWord) : std::string()).append(cp437ToUtf8(sentence.text));
+    out.append("\n");
+    if (leadingSpace) out += "  # ␣ : un mot vide, devant l'espace qui commence la phrase\n";
+    const std::vector<std::string_view> words = sentenceWords(sentence.text);
     const bool checked = checkSentence(program, sentence).empty();
     if (sentence.groups.empty()) out += "  " + std::string(noGroupComment(program.kind)) + "\n";
     for (const Group& g : sentence.groups) {
