@@ -125,12 +125,12 @@ EditorFault editorFault(const ProgramInfo& program, std::string_view text) {
       }
     }
     for (std::size_t j = count - 1; j > 0; --j) given[j - 1] = from[j][given[j]];
-    typed = leadingSpace ? " " : "";
+    typed.assign(leadingSpace ? 1 : 0, ' ');
     for (std::size_t j = 0; j < count; ++j) {
       const std::string_view rest = words[j].substr(0, kept(j, given[j]));
       if (!rest.empty() && j > 0 && (given[j - 1] == 0 || apart(given[j - 1], j, given[j]))) typed += ' ';
       typed += rest;
-      if (given[j] > 0) typed += " " + std::string(given[j], ',');
+      if (given[j] > 0) typed.append(" ").append(given[j], ',');  // appended, as g++ 12 at -O3 wants it
     }
   }
   const std::string left = normaliseSentence(typed, moves);
