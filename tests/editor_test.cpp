@@ -92,30 +92,41 @@ TEST(ExerciseEditor, ASentenceIsRecordedThroughTheDriverAndTheEditorComesBack) {
   EXPECT_EQ(s.program.state().panelMode, PanelMode::kCounters);
 }
 
+// The teacher writes sentence 1 of exercise 1 and records "la poupée" in it.
+struct DollRecording : TeacherSession {
+  void typeDollSentence() {
+    command(1);
+    type("11");
+    anyKey();
+    type("il donne la poupée à ma soeur"_cp);
+    enter();
+    newRun();
+  }
+  // La poupée as a C.O.D., its pronoun before "donne", confirmed without a corrected word.
+  void recordDoll() {
+    pick(4, 1, 5);
+    gap(2);
+    gap(2);
+    pick(4, 2, 4);
+    pick(4, 3, 5, 1);
+    gap(1);
+    pick(4, 4, 5);
+    type("n");
+  }
+};
+
 // A recording run writes no result: a full results table lets it run (and
 // record), while a pupil's turn is still refused.
 TEST(ExerciseEditor, WithAFullResultsTableTheAnswerIsRecordedAndPupilsAreStillRefused) {
-  TeacherSession s;
+  DollRecording s;
   s.teacher();
   s.at([&s] {
     for (StudentRow& row : s.program.data.results.rows) row.slotExercise[0] = 0;
     s.program.data.results.resultsRowCount = kResultRows;
   });
-  s.command(1);
-  s.type("11");
-  s.anyKey();
-  s.type("il donne la poupée à ma soeur"_cp);
-  s.enter();
-  s.newRun();
+  s.typeDollSentence();
   EXPECT_NOT_SCREEN(s, "     Zone de       "_cp);
-  s.pick(4, 1, 5);
-  s.gap(2);
-  s.gap(2);
-  s.pick(4, 2, 4);
-  s.pick(4, 3, 5, 1);
-  s.gap(1);
-  s.pick(4, 4, 5);
-  s.type("n");
+  s.recordDoll();
   s.pick(4, 1, 7);
   EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
   s.type("0");
@@ -164,26 +175,14 @@ TEST(ExerciseEditor, ARecordingRunLeftWithTheAbortKeyPutsTheSentenceBackAsItWas)
 }
 
 TEST(ExerciseEditor, AHalfRecordedAnswerIsNotKept) {
-  TeacherSession s;
+  DollRecording s;
   s.sentence(0, 0, "il range le livre");
   s.record(0, 0).answers[0] = someKey();
   const Bytes before = recordBytes(s.program, 0, 0);
   s.teacher();
-  s.command(1);
-  s.type("11");
-  s.anyKey();
-  s.type("il donne la poupée à ma soeur"_cp);
-  s.enter();
-  s.newRun();
+  s.typeDollSentence();
   // The first complement is recorded whole, the second up to its pronoun.
-  s.pick(4, 1, 5);
-  s.gap(2);
-  s.gap(2);
-  s.pick(4, 2, 4);
-  s.pick(4, 3, 5, 1);
-  s.gap(1);
-  s.pick(4, 4, 5);
-  s.type("n");
+  s.recordDoll();
   s.pick(4, 1, 5);
   s.gap(4);
   s.gap(3);

@@ -34,13 +34,7 @@ TEST(ObjetInTerminal, APupilsShortTurn) {
     options.folder = folder;
     TmuxSession session(options);
     ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
-    session.type("marie");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Exercices")) << session.screen();
-    session.send("Right");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Exercice 4")) << session.screen();
-    session.send("Enter");
+    ASSERT_TRUE(session.openFirstExercise("marie")) << session.screen();
     ASSERT_TRUE(session.waitFor("Il dort .")) << session.screen();
     EXPECT_TRUE(session.waitFor("Marie")) << session.screen();  // the counters panel
     // "0" is the seventh item of the first action box.

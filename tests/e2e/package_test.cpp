@@ -121,13 +121,7 @@ TEST_F(Package, TheUnpackedLauncherStartsAProgramOnItsDefaultExercises) {
     session.send("Enter");
     ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
     EXPECT_EQ(session.screen().find("impossible"), std::string::npos) << session.screen();  // no message box
-    session.type("lea");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Exercices")) << session.screen();
-    session.send("Right");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Exercice 4")) << session.screen();
-    session.send("Enter");
+    ASSERT_TRUE(session.openFirstExercise("lea")) << session.screen();
     // The first sentence of exo-objet's first default exercise.
     ASSERT_TRUE(session.waitFor("Maman a donné la poupée à ma soeur .")) << session.screen();
     session.send("C-t");

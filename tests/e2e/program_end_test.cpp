@@ -58,14 +58,7 @@ class ProgramEnd : public ::testing::Test {
   }
   // A pupil who opens the first exercise.
   static void startExercise(TmuxSession& session, std::string_view name) {
-    session.type(name);
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Exercices")) << session.screen();
-    session.send("Right");
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Exercice 4")) << session.screen();
-    session.send("Enter");
-    ASSERT_TRUE(session.waitFor("Mémoire")) << session.screen();
+    ASSERT_TRUE(session.openFirstExercise(name)) << session.screen();
   }
   // The n-th item of the first action box (Menu is 4, Fin 6).
   static void actionItem(TmuxSession& session, int n) {

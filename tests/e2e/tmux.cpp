@@ -409,6 +409,17 @@ bool TmuxSession::waitForRow(int row, std::string_view text, std::chrono::millis
   return waitUntil([&](const Screen& s) { return s.row(row) == text; }, timeout);
 }
 
+bool TmuxSession::openFirstExercise(std::string_view firstName) {
+  type(firstName);
+  send("Enter");
+  if (!waitFor("Exercices")) return false;
+  send("Right");
+  send("Enter");
+  if (!waitFor("Exercice 4")) return false;
+  send("Enter");
+  return waitFor("Mémoire");
+}
+
 bool TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!exitStatus()) {

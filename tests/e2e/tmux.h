@@ -109,6 +109,9 @@ class TmuxSession {
   bool waitUntil(const std::function<bool(const Screen&)>& condition,
                  std::chrono::milliseconds timeout = kDefaultTimeout);
   bool waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // A pupil types a first name at the prompt and opens the first exercise
+  // ("Exercices", then "Exercice 1"); false when a screen did not come.
+  bool openFirstExercise(std::string_view firstName);
 
   Screen capture();
   ScreenCell cell(int row, int column) { return capture().cell(row, column); }
