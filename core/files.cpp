@@ -22,6 +22,7 @@
 
 #include "core/cp437.h"
 #include "core/data.h"
+#include "core/posix_file.h"
 #include "core/keys.h"
 #include "core/program.h"
 #include "core/text.h"
@@ -133,45 +134,12 @@ std::optional<fs::path> resolve(const Program& program, std::string_view name) {
   return entryForName(program.settings.folder, name);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { close(); }
-  void reset(int fd) {
-    close();
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  bool close() {
-    if (fd_ < 0) return true;
-    const bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    return ok;
-  }
-
- private:
-  int fd_;
-};
-
 // A file that may be written: a regular file whose owner-write bit is set
 // (the read-only mark), and that this user may write.
 bool writableFile(const struct stat& st, const fs::path& path) {
   return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Reads up to size bytes from the start of the file into block; false (and
 // block untouched) when the file cannot be opened for reading and writing.

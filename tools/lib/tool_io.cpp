@@ -14,6 +14,7 @@
 
 #include "core/cp437.h"
 #include "core/files.h"
+#include "core/posix_file.h"
 #include "tools/lib/text_util.h"
 
 namespace fs = std::filesystem;
@@ -21,30 +22,6 @@ namespace fs = std::filesystem;
 namespace exo::tool {
 
 namespace {
-
-// A file descriptor closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset(int fd) {
-    close();
-    fd_ = fd;
-  }
-  bool close() {
-    if (fd_ < 0) return true;
-    const bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    return ok;
-  }
-
- private:
-  int fd_;
-};
 
 // Why a call of the system failed, in words.
 std::string reason(int error) {
@@ -76,16 +53,6 @@ std::string notAFile(mode_t mode) {
 
 const std::string kTooLong = "plus de 1 Mo : aucun texte d'exercices ni fichier des programmes n'est si grand";
 
-bool writeAll(int fd, const uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 fs::path folderOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
@@ -150,7 +117,7 @@ std::optional<Target> checkTarget(const fs::path& given, std::string& why) {
 }
 
 // A new temporary file beside the target, in the programs' own form.
-std::optional<fs::path> createTemporary(const fs::path& folder, Descriptor& file, int& error) {
+std::optional<fs::path> createTemporary(const fs::path& folder, FileDescriptor& file, int& error) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path path = folder / (".exo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
@@ -170,7 +137,7 @@ std::optional<fs::path> createTemporary(const fs::path& folder, Descriptor& file
 // which leaves no temporary file.
 std::optional<fs::path> writeTemporary(const fs::path& target, const std::vector<uint8_t>& bytes,
                                        std::optional<mode_t> mode, std::string& why) {
-  Descriptor file(-1);
+  FileDescriptor file(-1);
   int error = 0;
   const auto temporary = createTemporary(folderOf(target), file, error);
   if (!temporary) {
@@ -196,7 +163,7 @@ std::optional<fs::path> writeTemporary(const fs::path& target, const std::vector
 
 // The renames themselves on the disk; a failure here loses nothing.
 void syncFolder(const fs::path& folder) {
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) ::fsync(dir.get());
 }
 
@@ -226,7 +193,7 @@ std::optional<std::vector<uint8_t>> readRegularFile(const fs::path& path, std::s
     why = shown + " : " + notAFile(st.st_mode);
     return std::nullopt;
   }
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) {
     why = shown + " : fichier illisible (" + reason(errno) + ")";
     return std::nullopt;
