@@ -42,7 +42,7 @@ TEST(TeacherWord, UntypableWordsAreRefusedWithoutShowingThem) {
       "FIN", "fin", "Fin",  // ends the program
       "\xC3",               // broken UTF-8
       "   ",                // blanks alone: the prompt asks again
-      "A\xC2\xA0" "B",      // the no-break space comes as a space
+      "A\xC2\xA0\x42",      // "A B" with a no-break space, which comes as a space
       "del\x7F",            // DEL, which the terminal sends for Backspace
   };
   for (const char* word : refused) {
