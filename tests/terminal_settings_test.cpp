@@ -41,6 +41,9 @@ TEST(TeacherWord, UntypableWordsAreRefusedWithoutShowingThem) {
       "\xE2\x98\xBA",       // a glyph of the control range
       "FIN", "fin", "Fin",  // ends the program
       "\xC3",               // broken UTF-8
+      "   ",                // blanks alone: the prompt asks again
+      "A\xC2\xA0\x42",      // "A B" with a no-break space, which comes as a space
+      "del\x7F",            // DEL, which the terminal sends for Backspace
   };
   for (const char* word : refused) {
     const TeacherWord result = teacherWord(word);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/cp437.h"
+#include "core/text.h"
 
 namespace exo {
 
@@ -29,8 +30,13 @@ TeacherWord teacherWord(const char* utf8Value) {
   const auto cp437 = utf8ToCp437(utf8Value);
   if (!cp437) return {{}, "il contient un caractère que le programme ne sait pas afficher"};
   for (const char c : *cp437) {
-    if (static_cast<unsigned char>(c) < 0x20) return {{}, "il contient un caractère de contrôle"};
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return {{}, "il contient un caractère de contrôle"};
+    // The keyboard types the no-break space as a space.
+    if (b == 0xFF) return {{}, "il contient une espace insécable, que le clavier tape comme une espace"};
   }
+  // The prompt asks again for a name of blanks alone.
+  if (isBlank(*cp437)) return {{}, "il n'a que des espaces"};
   if (cp437->find('.') != std::string::npos) return {{}, "il contient un point, qui termine la saisie du prénom"};
   if (cp437->size() > kFirstNameLength) return {{}, "il a plus de 16 caractères"};
   if (isFin(*cp437)) return {{}, "c'est le mot FIN, qui termine le programme"};

@@ -196,6 +196,42 @@ TEST_F(Launcher, LeavesTheFilesThatAreThereAndNamesAnOldFlatClassFolder) {
   EXPECT_EQ(readBytes(class_ / "pronom" / "zabpro1.exo"), own);
 }
 
+// A window opened from the desktop closes when the launcher ends: what a
+// program that failed says as it ends (here the results that a file size
+// limit kept from being saved at FIN) stays until Enter is pressed.
+TEST_F(Launcher, KeepsWhatAFailingProgramSaysUntilEnter) {
+  fs::create_directories(class_ / "objet");
+  for (int n = 1; n <= 4; ++n) {
+    const std::string name = "ZABCOB" + std::to_string(n) + ".EXO";
+    writeBytes(class_ / "objet" / name, defaultFile(name));
+  }
+  SessionOptions options = launch("exo-objet");
+  options.fileSizeLimit = 0;
+  TmuxSession session(options);
+  ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
+  session.type("marie");
+  session.send("Enter");
+  ASSERT_TRUE(session.waitFor("Exercices")) << session.screen();
+  menuKey(session, "Right");
+  menuKey(session, "Enter");
+  ASSERT_TRUE(session.waitFor("Exercice 4")) << session.screen();
+  menuKey(session, "Enter");  // Exercice 1
+  ASSERT_TRUE(session.waitFor("Mémoire")) << session.screen();
+  for (int i = 0; i < 5; ++i) menuKey(session, "Right");
+  menuKey(session, "Enter");  // Fin: Marie's row is recorded
+  ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
+  session.type("FIN");
+  session.send("Enter");
+  ASSERT_TRUE(session.waitFor("Appuyez sur Entrée pour fermer.")) << session.screen();
+  EXPECT_NE(session.screen().find("exo-objet : les résultats des élèves n'ont pas pu être"), std::string::npos)
+      << session.screen();
+  EXPECT_FALSE(session.exitStatus().has_value());
+  session.send("Enter");
+  ASSERT_TRUE(session.waitForExit()) << session.screen();
+  EXPECT_EQ(session.exitStatus(), 1);
+  EXPECT_FALSE(fs::exists(class_ / "objet" / "Marie.res"));
+}
+
 TEST(LauncherCommandLine, RefusesAnUnknownProgram) {
   const CommandResult run = runCommand({binary("exo-lancer").string(), "exo-verbe"});
   EXPECT_EQ(run.status, 2);

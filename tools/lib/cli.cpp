@@ -42,7 +42,9 @@ constexpr std::string_view kHelp =
     "      (un.exo pour UN.EXO) est celui qui est écrit.\n"
     "  exo-fichiers defauts PROGRAMME TEXTE DOSSIER\n"
     "      écrit dans DOSSIER les quatre fichiers par défaut du programme\n"
-    "      (ZABCOB1.EXO à ZABCOB4.EXO pour exo-objet...) à partir de ses quatre exercices.\n"
+    "      (ZABCOB1.EXO à ZABCOB4.EXO pour exo-objet...) à partir de ses quatre\n"
+    "      exercices ; ceux qui y sont, quelle que soit la casse de leur nom, sont\n"
+    "      remplacés.\n"
     "  exo-fichiers resultats FICHIER.res [--csv]\n"
     "      montre les résultats des élèves en tableau, ou en CSV pour un tableur.\n"
     "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"
@@ -54,13 +56,14 @@ constexpr std::string_view kHelp =
     "  exo-fichiers travail FICHIER.trv\n"
     "      montre les touches qu'un élève a tapées, dans l'ordre.\n"
     "  exo-fichiers completer DEFAUTS CLASSE\n"
-    "      copie dans le dossier de la classe les fichiers de DEFAUTS qui y manquent ;\n"
+    "      copie dans le dossier CLASSE les fichiers de DEFAUTS qui y manquent ;\n"
     "      un fichier qui s'y trouve déjà n'est jamais touché.\n"
     "\n"
     "PROGRAMME : objet, phrase, pronom ou sujet (ou exo-objet, exo-pronom2...).\n"
     "Un fichier d'exercice d'exo-pronom a la même taille qu'un fichier d'exo-sujet :\n"
     "c'est pourquoi le programme est toujours nommé.\n"
-    "TEXTE : un fichier texte en UTF-8, ou « - » pour l'entrée standard.\n"
+    "TEXTE : un fichier texte en UTF-8 (1 Mo au plus), ou « - » pour l'entrée\n"
+    "standard.\n"
     "\n"
     "Le texte d'un exercice :\n"
     "  exercice 1\n"
@@ -85,7 +88,9 @@ constexpr std::string_view kHelp =
     "tête (« phrase 1 : ␣ il dort ») ; ␣ est alors le mot vide qui précède l'espace.\n"
     "\n"
     "En cas d'erreur, le message nomme la ligne, rien n'est écrit et le code de\n"
-    "sortie est 1 (2 pour une ligne de commande fausse).\n";
+    "sortie est 1 (2 pour une ligne de commande fausse). Les fichiers sont écrits\n"
+    "tous ou aucun : un dossier, un fichier en lecture seule ou un fichier nommé\n"
+    "deux fois parmi les cibles arrête tout avant la première écriture.\n";
 
 std::string ofProgram(const ProgramInfo& p) { return "d'" + std::string(p.name); }
 
