@@ -20,6 +20,7 @@
 #include "core/shell.h"
 #include "engines/objet/objet.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/key_script.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace exo::test {
@@ -40,15 +41,12 @@ struct ClassFolder {
   std::filesystem::path path;
 };
 
-class Scenario {
+class Scenario : public KeyScript {
  public:
   explicit Scenario(EngineFactory make = objet::makeEngine, bool colour = true)
-      : platform(colour), program(platform, make, Settings{"MAZU", folder.path}) {}
+      : KeyScript(platform, program), platform(colour), program(platform, make, Settings{"MAZU", folder.path}) {}
 
-  // ----- Keys -----
-  void enter() { platform.key(key::kEnter); }
-  void abortKey() { platform.key(key::kAbort); }
-  void type(std::string_view cp437) { platform.type(cp437); }
+  // ----- Keys (the scripted moves are KeyScript's) -----
   // What a terminal sends for the keys typed (UTF-8 text, escape sequences),
   // turned into key codes as the terminal platform turns it.
   void typeOnTerminal(std::string_view bytes) {
@@ -61,59 +59,9 @@ class Scenario {
       platform.key(decoder.pop());
     }
   }
-  void right(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kRight); }
-  void left(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kLeft); }
-  void down(int n = 1) { for (int i = 0; i < n; ++i) platform.extended(key::kDown); }
-  void anyKey() { platform.key(' '); }
   // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)
   // while the program waits for its next key.
   void hangUpAt(int signal) { platform.hangUp(signal); }
-  // A first name at the prompt; the run that follows opens every menu on its first item.
-  void firstName(std::string_view cp437) {
-    type(cp437);
-    enter();
-    newRun();
-  }
-
-  // Chooses an item of a menu, moving from the item the menu opens on.
-  void pick(int menu, int box, int item, int variant = 0) {
-    const int count = itemCount(program, menu, box, variant);
-    auto& remembered = memory_[{menu, box}];
-    int from = remembered == 0 ? 1 : remembered;
-    if (menu == 4 && box == 3 && program.differences().menuVariants && variant != lastVariant_) from = 1;
-    const int moves = ((item - from) % count + count) % count;
-    for (int i = 0; i < moves; ++i) platform.extended(menu == 1 ? key::kDown : key::kRight);
-    enter();
-    remembered = item;
-    if (menu == 4 && box == 3) lastVariant_ = variant;
-  }
-  void newRun() {
-    memory_.clear();
-    lastVariant_ = -1;
-  }
-  // The gap cursor starts on gap 0 (the second end on the first end's gap).
-  void gap(int moves) {
-    if (moves >= 0) right(moves);
-    else left(-moves);
-    enter();
-  }
-
-  // ----- A pupil's moves, the same in every program -----
-  // A first name, "Exercices" in the pupil's menu, then the exercise.
-  void startExercise(std::string_view name, int exercise = 1) {
-    firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
-  }
-  // The empty box of the first action box, then the two gaps around the
-  // group (the second counted from the first).
-  void colour(int start, int end) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
-  }
-  // "0" in the first action box: no group (is) left.
-  void zero() { pick(4, 1, 7); }
 
   // ----- Checks at the moment the program next asks for a key -----
   void expectScreen(std::string_view cp437, int line) {
@@ -188,27 +136,12 @@ class Scenario {
   std::string text(int row, int column, std::size_t length) const {
     return platform.text(row, column, static_cast<int>(length));
   }
-  bool screenHas(const std::string& text) const {
-    for (int r = 0; r < kScreenRows; ++r) {
-      if (platform.row(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::string dump() const {
-    std::string out;
-    for (int r = 0; r < kScreenRows; ++r) out += cp437ToUtf8(platform.row(r), true) + "\n";
-    return out;
-  }
 
   const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 
   ClassFolder folder;
   HeadlessPlatform platform;
   Program program;
-
- private:
-  std::map<std::pair<int, int>, int> memory_;
-  int lastVariant_ = -1;
 };
 
 #define EXPECT_SCREEN(scenario, text) (scenario).expectScreen((text), __LINE__)

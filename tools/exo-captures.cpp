@@ -31,6 +31,7 @@
 #include "engines/pronom/pronom.h"
 #include "engines/sujet/sujet.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/key_script.h"
 #include "tools/lib/screen_svg.h"
 
 namespace fs = std::filesystem;
@@ -89,10 +90,13 @@ fs::path defaultFile(const fs::path& defaults, std::string_view programName, std
 }
 
 // A scripted session of one program in a class folder of its own.
-class Session {
+class Session : public KeyScript {
  public:
   Session(EngineFactory make, const fs::path& defaults, std::vector<Picture>& pictures)
-      : folder_(makeFolder()), platform_(true), program_(platform_, make, Settings{"MAZU", folder_}),
+      : KeyScript(platform_, program_),
+        folder_(makeFolder()),
+        platform_(true),
+        program_(platform_, make, Settings{"MAZU", folder_}),
         pictures_(pictures) {
     const auto names = program_.engine().defaultExerciseNames();
     for (int e = 0; e < 4; ++e) {
@@ -121,56 +125,6 @@ class Session {
     return program_.data.complementsIn(book().sentenceRecord(exercise, sentence));
   }
 
-  // ----- Keys -----
-  void enter() { platform_.key(key::kEnter); }
-  void abortKey() { platform_.key(key::kAbort); }
-  void anyKey() { platform_.key(' '); }
-  void type(std::string_view utf8) { platform_.type(cp437(utf8)); }
-  void right(int n = 1) { repeat(key::kRight, n); }
-  void down(int n = 1) { repeat(key::kDown, n); }
-  void firstName(std::string_view utf8) {
-    type(utf8);
-    enter();
-    newRun();
-  }
-  // A run of the exercise driver starts: every menu opens on its first item.
-  void newRun() {
-    memory_.clear();
-    lastVariant_ = -1;
-  }
-  // Moves the highlight of a menu to an item, from the item it opens on.
-  void highlight(int menu, int box, int item, int variant = 0) {
-    const int count = itemCount(program_, menu, box, variant);
-    int& remembered = memory_[{menu, box}];
-    int from = remembered == 0 ? 1 : remembered;
-    if (menu == 4 && box == 3 && program_.differences().menuVariants && variant != lastVariant_) from = 1;
-    repeat(menu == 1 ? key::kDown : key::kRight, ((item - from) % count + count) % count);
-    remembered = item;
-    if (menu == 4 && box == 3) lastVariant_ = variant;
-  }
-  void pick(int menu, int box, int item, int variant = 0) {
-    highlight(menu, box, item, variant);
-    enter();
-  }
-  // The gap cursor moved right from where it starts, then Enter.
-  void gap(int moves) {
-    right(moves);
-    enter();
-  }
-
-  // A pupil's first name, "Exercices" and the exercise chosen.
-  void startExercise(std::string_view firstName, int exercise) {
-    this->firstName(firstName);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
-  }
-  // The empty box, then the group's two ends (the second end's moves start
-  // from the first end's gap).
-  void colour(int start, int end) {
-    pick(4, 1, 5);
-    gap(start);
-    gap(end - start);
-  }
   // The verdict of "Réponse" closed, "0" for the next sentence, "Fin", and
   // "FIN" at the first-name prompt ends the program.
   void leaveAfterVerdict() {
@@ -226,27 +180,10 @@ class Session {
     fs::create_directories(path);
     return path;
   }
-  void repeat(uint8_t scan, int n) {
-    for (int i = 0; i < n; ++i) platform_.extended(scan);
-  }
-  bool screenHas(const std::string& text) const {
-    for (int r = 0; r < kScreenRows; ++r) {
-      if (platform_.row(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::string dump() const {
-    std::string out;
-    for (int r = 0; r < kScreenRows; ++r) out += cp437ToUtf8(platform_.row(r), true) + "\n";
-    return out;
-  }
-
   fs::path folder_;
   HeadlessPlatform platform_;
   Program program_;
   std::vector<Picture>& pictures_;
-  std::map<std::pair<int, int>, int> memory_;
-  int lastVariant_ = -1;
 };
 
 // ----- The sessions --------------------------------------------------------------------
@@ -315,7 +252,7 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.pick(5, 1, 5);  // FIN
 
   // Léa leaves exercise 3 with "Menu" at once.
-  s.startExercise("Léa", 3);
+  s.startExercise("Léa"_cp, 3);
   s.pick(4, 1, 4);
   s.pick(5, 1, 5);
 
@@ -392,7 +329,7 @@ void phraseSession(const fs::path& defaults, std::vector<Picture>& pictures) {
 // the pronoun chosen.
 void pronomSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   Session s(pronom::makeEngine, defaults, pictures);
-  s.startExercise("Inès", 1);
+  s.startExercise("Inès"_cp, 1);
   s.pick(4, 1, 2);  // Action: the instructions in place of the counters
   // "les petites filles jouent au ballon": the subject, gaps 0 to 3.
   s.colour(0, 3);
