@@ -22,6 +22,7 @@ inline constexpr std::string_view kDefaultTeacherWord = "MAZU";
 struct Settings {
   std::string teacherWord{kDefaultTeacherWord};  // CP437, compared ignoring letter case
   std::filesystem::path folder = ".";            // the class folder: every data file lives here
+  bool autoSave = false;                         // "Sauvegarde automatique" as the program starts
 };
 
 // The key reader's own variable.

@@ -108,7 +108,7 @@ void saveUnsavedResults(Program& program) {
 void loginLoop(Program& program) {
   ProgramState& st = program.state();
   Session& session = program.session;
-  session.autoSave = false;
+  session.autoSave = program.settings.autoSave;
   program.data.resetProgramState();
   removeStaleTemporaryFiles(program);
   loadDefaultExercises(program);

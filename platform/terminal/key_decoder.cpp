@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "core/cp437.h"
+#include "platform/keyboard.h"
 
 namespace exo {
 
@@ -13,13 +13,9 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 32;  // longer ones are junk: swallowed, not kept
 
 // Scan codes of the extended keys.
-constexpr uint8_t kScanAltEscape = 1, kScanAltBackspace = 14, kScanShiftTab = 15, kScanAltEnter = 28,
-                  kScanCtrlAt = 3, kScanF1 = 59, kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
+constexpr uint8_t kScanAltBackspace = 14, kScanShiftTab = 15, kScanAltEnter = 28, kScanCtrlAt = 3, kScanF1 = 59, kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
                   kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
                   kScanF11 = 133, kScanF12 = 134;
-
-// Modifier bits of the "1 + bits" parameter of xterm, CSI u and modifyOtherKeys.
-constexpr unsigned kAlt = 2, kCtrl = 4, kMeta = 8;
 
 std::vector<int> parameters(std::string_view text) {
   std::vector<int> out;
@@ -37,24 +33,6 @@ std::vector<int> parameters(std::string_view text) {
 }
 
 }  // namespace
-
-uint8_t altScanCode(char c) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static constexpr std::string_view kShiftedRows[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static constexpr uint8_t kRowStart[] = {16, 30, 43};
-  static constexpr std::string_view kDigits = "1234567890-=", kShiftedDigits = "!@#$%^&*()_+";
-  for (int r = 0; r < 3; ++r) {
-    for (std::string_view row : {kRows[r], kShiftedRows[r]}) {
-      const std::size_t at = row.find(c);
-      if (at != std::string_view::npos) return static_cast<uint8_t>(kRowStart[r] + at);
-    }
-  }
-  for (std::string_view row : {kDigits, kShiftedDigits}) {
-    const std::size_t at = row.find(c);
-    if (at != std::string_view::npos) return static_cast<uint8_t>(120 + at);  // Alt+1 ... Alt+=
-  }
-  return 0;
-}
 
 void KeyDecoder::feed(std::string_view bytes) {
   for (const char b : bytes) feed(static_cast<uint8_t>(b));
@@ -273,27 +251,16 @@ void KeyDecoder::finishCsi(uint8_t final) {
   }
 }
 
-void KeyDecoder::finishCodepoint(char32_t c, unsigned modifiers) {
-  if (modifiers & (kAlt | kMeta)) {
-    if (c == kEsc) return extended(kScanAltEscape);
-    if (c == 0x7F || c == 8) return extended(kScanAltBackspace);
-    if (c == '\r') return extended(kScanAltEnter);
-    const uint8_t scan = c > 0x20 && c < 0x7F ? altScanCode(static_cast<char>(c)) : 0;
-    if (scan) return extended(scan);
-    return nothing();
+void KeyDecoder::finishCodepoint(char32_t c, unsigned modifiers) { typed(modifiedCharacterKey(c, modifiers)); }
+
+void KeyDecoder::typed(const TypedKey& key) {
+  switch (key.kind) {
+    case TypedKey::Kind::None: return nothing();
+    case TypedKey::Kind::Key: return this->key(key.first);
+    case TypedKey::Kind::Extended: return extended(key.first);
+    case TypedKey::Kind::TwoKeys: return keys(key.first, key.second);
+    case TypedKey::Kind::Refused: return refused();
   }
-  if (modifiers & kCtrl) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return key(static_cast<uint8_t>(c & 0x1F));
-    if (c == '@' || c == ' ' || c == '2') return extended(kScanCtrlAt);
-    if (c >= '[' && c <= '_') return key(static_cast<uint8_t>(c & 0x1F));
-    if (c == '\r' || c == '\t' || c == kEsc) return key(static_cast<uint8_t>(c));
-    if (c == 0x7F || c == 8) return key(8);
-    return nothing();
-  }
-  if (c == 0) return extended(kScanCtrlAt);
-  if (c == 0x7F) return key(8);
-  if (c < 0x7F) return key(static_cast<uint8_t>(c));
-  return finishCharacter(c);
 }
 
 void KeyDecoder::ss3(uint8_t byte) {
@@ -341,21 +308,6 @@ void KeyDecoder::utf8(uint8_t byte) {
   finishCharacter(c);
 }
 
-void KeyDecoder::finishCharacter(char32_t c) {
-  switch (c) {
-    case 0x00A0:  // no-break space (AltGr+Space)
-    case 0x202F:  // narrow no-break space
-      return key(' ');
-    case 0x0153: return keys('o', 'e');
-    case 0x0152: return keys('O', 'E');
-    default: break;
-  }
-  if (c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return nothing();  // C1 controls, no character
-  // Glyphs of the control range (a typed U+263A) would come out as control
-  // keys: only the characters from 7Fh up are taken.
-  const auto code = cp437FromUnicode(c);
-  if (code && *code >= 0x7F && *code != 0xFF) return key(*code);
-  refused();
-}
+void KeyDecoder::finishCharacter(char32_t c) { typed(characterKey(c)); }
 
 }  // namespace exo

@@ -12,18 +12,18 @@
 // reports, focus events, answers to queries) are swallowed whole: no part of
 // an escape sequence ever comes out as ordinary keys.
 //
-// Characters come out as their CP437 code, with three exceptions: the
-// no-break spaces are spaces (the CP437 no-break space, FFh, is the end
-// marker of a pupil's work log: no key ever comes out as FFh); the ligatures
-// oe and OE, which CP437 lacks, come out as their two letters; any other
-// character without a CP437 form is refused: it leaves a mark in its place
-// among the codes, for which the platform rings the bell.
+// Characters come out as characterKey and modifiedCharacterKey give them
+// (platform/keyboard.h), the table the web seat uses too; a refused character
+// leaves a mark in its place among the codes, for which the platform rings
+// the bell.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+
+#include "platform/keyboard.h"
 
 namespace exo {
 
@@ -64,6 +64,7 @@ class KeyDecoder {
   void finishCsi(uint8_t final);
   void finishCodepoint(char32_t c, unsigned modifiers);
   void finishCharacter(char32_t c);
+  void typed(const TypedKey& key);
   void key(uint8_t code);
   void keys(uint8_t first, uint8_t second);  // one character typed as two letters
   void extended(uint8_t scanCode);
@@ -85,9 +86,5 @@ class KeyDecoder {
   bool scanPending_ = false;  // the 0 of an extended key was taken, its scan code not yet
   std::deque<uint16_t> codes_;  // codes, and kRefusal marks
 };
-
-// The PC scan code of a key of the US layout by its unshifted character
-// (letters in either case), as Alt gives it; 0 when Alt+that key has none.
-uint8_t altScanCode(char c);
 
 }  // namespace exo

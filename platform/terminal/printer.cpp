@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/cp437.h"
+#include "platform/printout.h"
 
 extern char** environ;
 
@@ -205,17 +206,6 @@ bool runWithInput(const std::string& path, const std::vector<std::string>& args,
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The text that leaves for the printer: the NUL bytes, which take no column
-// on a printer, left out; UTF-8.
-std::string plainText(std::string_view cp437Job) {
-  std::string text;
-  text.reserve(cp437Job.size());
-  for (const char c : cp437Job) {
-    if (c != '\0') text += c;
-  }
-  return cp437ToUtf8(text);
-}
-
 }  // namespace
 
 std::string findOnPath(std::string_view program, const char* path) {
@@ -287,12 +277,12 @@ bool Printer::printToFile(std::string_view cp437Job) const {
       open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return false;
   const SigpipeIgnored sigpipe;
-  const bool written = writeBefore(fd, plainText(cp437Job), deadline) == Sent::kAll;
+  const bool written = writeBefore(fd, printoutText(cp437Job), deadline) == Sent::kAll;
   return close(fd) == 0 && written;
 }
 
 bool Printer::printToCommand(std::string_view cp437Job) const {
-  const std::string text = plainText(cp437Job);
+  const std::string text = printoutText(cp437Job);
   if (destination_.kind == PrinterDestination::Kind::DefaultPrinter) {
     const std::string lp = findOnPath("lp", std::getenv("PATH"));
     if (lp.empty()) return false;

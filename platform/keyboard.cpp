@@ -1,0 +1,138 @@
+#include "platform/keyboard.h"
+
+#include <string_view>
+
+#include "core/cp437.h"
+
+namespace exo {
+
+namespace {
+
+constexpr char32_t kEsc = 0x1B;
+constexpr uint8_t kScanAltEscape = 1, kScanAltBackspace = 14, kScanAltEnter = 28, kScanCtrlAt = 3;
+// A refused character's marks are kept up to this many; more are dropped.
+constexpr int kMostRefusals = 15;
+
+TypedKey key(uint8_t code) { return {TypedKey::Kind::Key, code, 0}; }
+TypedKey extended(uint8_t scan) { return {TypedKey::Kind::Extended, scan, 0}; }
+
+}  // namespace
+
+uint8_t altScanCode(char c) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static constexpr std::string_view kShiftedRows[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+  static constexpr uint8_t kRowStart[] = {16, 30, 43};
+  static constexpr std::string_view kDigits = "1234567890-=", kShiftedDigits = "!@#$%^&*()_+";
+  for (int r = 0; r < 3; ++r) {
+    for (std::string_view row : {kRows[r], kShiftedRows[r]}) {
+      const std::size_t at = row.find(c);
+      if (at != std::string_view::npos) return static_cast<uint8_t>(kRowStart[r] + at);
+    }
+  }
+  for (std::string_view row : {kDigits, kShiftedDigits}) {
+    const std::size_t at = row.find(c);
+    if (at != std::string_view::npos) return static_cast<uint8_t>(120 + at);  // Alt+1 ... Alt+=
+  }
+  return 0;
+}
+
+TypedKey characterKey(char32_t c) {
+  switch (c) {
+    case 0x00A0:  // no-break space (AltGr+Space)
+    case 0x202F:  // narrow no-break space
+      return key(' ');
+    case 0x0153: return {TypedKey::Kind::TwoKeys, 'o', 'e'};
+    case 0x0152: return {TypedKey::Kind::TwoKeys, 'O', 'E'};
+    default: break;
+  }
+  if (c == 0) return extended(kScanCtrlAt);  // a lone 0 would be read as the start of an extended key
+  if (c < 0x7F) return key(static_cast<uint8_t>(c));
+  if (c < 0xA0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};  // DEL, C1 controls, no character
+  const auto code = cp437FromUnicode(c);
+  if (code && *code >= 0x7F && *code != 0xFF) return key(*code);
+  return {TypedKey::Kind::Refused, 0, 0};
+}
+
+TypedKey modifiedCharacterKey(char32_t c, unsigned modifiers) {
+  using namespace modifier;
+  if (modifiers & (kAlt | kMeta)) {
+    if (c == kEsc) return extended(kScanAltEscape);
+    if (c == 0x7F || c == 8) return extended(kScanAltBackspace);
+    if (c == '\r') return extended(kScanAltEnter);
+    const uint8_t scan = c > 0x20 && c < 0x7F ? altScanCode(static_cast<char>(c)) : 0;
+    if (scan) return extended(scan);
+    return {};
+  }
+  if (modifiers & kCtrl) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return key(static_cast<uint8_t>(c & 0x1F));
+    if (c == '@' || c == ' ' || c == '2') return extended(kScanCtrlAt);
+    if (c >= '[' && c <= '_') return key(static_cast<uint8_t>(c & 0x1F));
+    if (c == '\r' || c == '\t' || c == kEsc) return key(static_cast<uint8_t>(c));
+    if (c == 0x7F || c == 8) return key(8);
+    return {};
+  }
+  if (c == 0x7F) return key(8);
+  return characterKey(c);
+}
+
+bool TypeAhead::push(const TypedKey& typed) {
+  switch (typed.kind) {
+    case TypedKey::Kind::None: return true;
+    case TypedKey::Kind::Refused:
+      if (refusals_ < kMostRefusals) {
+        pushCode(kRefusal);
+        ++refusals_;
+      }
+      return true;
+    case TypedKey::Kind::Key:
+      if (keys_ >= kCapacity) return false;
+      pushCode(typed.first);
+      ++keys_;
+      return true;
+    case TypedKey::Kind::Extended:
+      if (keys_ >= kCapacity) return false;
+      pushCode(0);
+      pushCode(kScan | typed.first);
+      ++keys_;
+      return true;
+    case TypedKey::Kind::TwoKeys:
+      // Both letters or neither: half of a character would be a wrong key.
+      if (keys_ + 2 > kCapacity) return false;
+      pushCode(typed.first);
+      pushCode(typed.second);
+      keys_ += 2;
+      return true;
+  }
+  return true;
+}
+
+uint8_t TypeAhead::pop() {
+  const uint16_t entry = codes_.front();
+  codes_.pop_front();
+  // An extended key counts once, when its scan code is taken.
+  if (entry != 0) --keys_;
+  return static_cast<uint8_t>(entry & 0xFF);
+}
+
+int TypeAhead::takeRefusals() {
+  int count = 0;
+  while (!codes_.empty() && codes_.front() == kRefusal) {
+    codes_.pop_front();
+    ++count;
+  }
+  refusals_ -= count;
+  return count;
+}
+
+void TypeAhead::dropAll() {
+  const bool scanNext = !codes_.empty() && (codes_.front() & kScan) != 0;
+  const uint16_t scan = scanNext ? codes_.front() : 0;
+  codes_.clear();
+  keys_ = refusals_ = 0;
+  if (scanNext) {
+    codes_.push_back(scan);
+    keys_ = 1;
+  }
+}
+
+}  // namespace exo
