@@ -195,6 +195,7 @@ void WebPlatform::take(const Message& message) {
   if (message.type == MessageType::kRedraw) {
     full_ = true;
     present();  // the program is waiting: the screen may be drawn
+    waitingSent_ = false;  // a page that comes back is told again that the program waits
     return;
   }
   const std::optional<TypedKey> key = pageKey(message);
