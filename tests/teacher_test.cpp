@@ -182,9 +182,10 @@ TEST(TeacherMenu, SavingTheResultsEmptiesAFullTableOnlyOnceTheFileIsWritten) {
 }
 
 // A results file of one pupil loaded over a full table keeps the row count:
-// the table stays full with an eighth row without a name. Its automatic save
-// goes under a name that the lists show, never ".res".
-TEST(TeacherMenu, AFullTableWhoseEighthRowHasNoNameIsSavedUnderAName) {
+// the table stays full. The eight pupils' rows are saved before the load
+// replaces them; the loaded rows are in their file already, so the automatic
+// save of the full table writes nothing and only empties it.
+TEST(TeacherMenu, AFullTableOfLoadedRowsIsEmptiedWithoutBeingSavedAgain) {
   TeacherSession s;
   s.write("CLASSE.res", resultsFile("Zoé"_cp, 0, 2));
   s.sentence(0, 0, "il dort");
@@ -203,8 +204,12 @@ TEST(TeacherMenu, AFullTableWhoseEighthRowHasNoNameIsSavedUnderAName) {
   s.type("FIN");
   s.enter();
   EXPECT_TRUE(s.runProgram()) << s.dump();
-  EXPECT_FALSE(s.exists(".res"));
-  EXPECT_EQ(s.read("SANSNOM.res").size(), 272u);
+  const Bytes pupils = s.read("Paul.res");
+  ASSERT_EQ(pupils.size(), 272u);
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(pupils[static_cast<std::size_t>(33 * row)], 'P') << "row " << row;
+  EXPECT_EQ(s.read("CLASSE.res"), resultsFile("Zoé"_cp, 0, 2));
+  EXPECT_EQ(s.folderEntries(), (std::vector<std::string>{"CLASSE.res", "Paul.res", "Paul.trv", "ZABCOB1.EXO", "ZABCOB2.EXO",
+                                                         "ZABCOB3.EXO", "ZABCOB4.EXO"}));
   EXPECT_EQ(s.program.data.results.resultsRowCount, 0);
   EXPECT_EQ(s.platform.keysLeft(), 0u);
 }

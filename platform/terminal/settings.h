@@ -3,9 +3,10 @@
 //                     prompt (unset or empty: MAZU);
 //   EXO_SON           oui (unset or empty too): the menu tone sounds through
 //                     the sound card; non: it is silent;
-// and the class folder, the current directory.
+// the class folder, the current directory, and the rescue folder (below).
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ TeacherWord teacherWord(const char* utf8Value);
 // Whether the tones sound (EXO_SON; value may be null): oui or non, in any
 // letter case; nullopt for any other value.
 std::optional<bool> soundSetting(const char* value);
+
+// The rescue folder: exo-grammaire/secours in $XDG_STATE_HOME (an absolute
+// path; values may be null), else in ~/.local/state; none without either.
+std::filesystem::path rescueFolder(const char* stateHome, const char* home);
 
 // The settings, or nullopt with a French message in error.
 std::optional<Settings> settingsFromEnvironment(std::string& error);
