@@ -17,9 +17,9 @@
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/text/exercise_text.h"
 #include "scenario.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/exercise_text.h"
 
 namespace fs = std::filesystem;
 

@@ -31,11 +31,11 @@
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
 #include "exercise_fields.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/reports/reports.h"
+#include "fichiers/text/exercise_text.h"
 #include "scenario.h"
 #include "teacher_session.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/exercise_text.h"
-#include "tools/lib/reports.h"
 
 namespace fs = std::filesystem;
 

@@ -32,7 +32,7 @@
 #include "engines/sujet/sujet.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_script.h"
-#include "tools/lib/screen_svg.h"
+#include "tools/captures/screen_svg.h"
 
 namespace fs = std::filesystem;
 
