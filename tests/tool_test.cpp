@@ -335,7 +335,7 @@ TEST(ToolRoundTrip, AnExerciseFileSavedByTheProgramShowsAndReadsBack) {
   s.zero();
   s.type("0");
   s.command(10);  // "Sauvegarde des exercices": exercise 1, a new name
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(4);
   s.newName("LUNDI", "EXO");
   s.confirm();
