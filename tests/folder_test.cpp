@@ -98,8 +98,8 @@ TEST(FirstNames, AnEmptyFirstNameIsAskedAgainInEveryProgram) {
     for (const std::string_view name : {"", "   "}) {  // an empty first name, one of blanks
       s.type(name);
       s.enter();
+      EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
       s.at([&s] {
-        EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
         EXPECT_EQ(s.platform.cursorColumn(), 44) << "the first name is asked again";
         EXPECT_EQ(s.platform.cursorRow(), 13);
       });

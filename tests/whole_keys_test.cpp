@@ -236,6 +236,48 @@ TEST(TypedOnATerminal, TheEditorTakesOeAsTwoLettersAndRefusesWhatHasNoCp437Form)
   EXPECT_EQ(s.platform.keysLeft(), 0u);
 }
 
+// The ligature takes two cells: in every field of the line editor, typed
+// where only one is left (at the end, or in insert mode with one free cell), it
+// rings the bell and is not typed at all, not even its first letter.
+TEST(TypedOnATerminal, OeWhereOnlyOneCellIsLeftRingsTheBellAndTypesNothing) {
+  struct Field {
+    const char* what;
+    int maxLength, fieldWidth;
+  };
+  const Field fields[] = {{"first name", 16, 17},  {"corrected word", 17, 18}, {"file name", 8, 9},
+                          {"extension", 3, 4},     {"sentence", 120, 60}};
+  const std::string oe = "\xC5\x93";
+  for (const Field& f : fields) {
+    const std::string letters(static_cast<std::size_t>(f.maxLength - 1), 'a');
+    struct Case {
+      const char* what;
+      std::string typed;  // UTF-8, as the terminal sends it
+      std::string expected;
+      int bells;
+    };
+    const Case cases[] = {
+        {"at the last cell", letters + oe, letters, 1},
+        {"at the last two cells", letters.substr(1) + oe, letters.substr(1) + "oe", 0},
+        {"in insert mode, one cell free", letters + "\x1B[H\x1B[2~" + oe, letters, 1},
+        {"in overwrite mode, over the last two letters", letters + "a\x1B[D\x1B[D" + oe, letters.substr(1) + "oe", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+      Scenario s;
+      s.typeOnTerminal(c.typed);
+      s.enter();
+      s.program.screen.setCursor(2, 2);
+      std::string buffer;
+      EXPECT_EQ(lineEdit(s.program, buffer, false, f.maxLength, f.fieldWidth), 0);
+      std::string expected = c.expected;
+      if (f.maxLength == 16 && !expected.empty()) expected[0] = 'A';  // a first name starts with a capital
+      EXPECT_EQ(buffer, expected);
+      EXPECT_EQ(s.platform.bells(), c.bells);
+      EXPECT_EQ(s.platform.keysLeft(), 0u);
+    }
+  }
+}
+
 TEST(TypedOnATerminal, ACharacterWithoutACp437FormAtTheFirstNamePromptRingsTheBell) {
   Scenario s;
   s.typeOnTerminal("Zo\xE2\x82\xAC\xC3\xAB");  // Zo€ë

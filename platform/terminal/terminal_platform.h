@@ -89,6 +89,7 @@ class TerminalPlatform final : public Platform {
   bool keyWaiting() override;
   void flushKeyboard() override;
   bool waitForKey(unsigned milliseconds) override;
+  int keyPartsLeft() const override { return decoder_.partsLeft(); }
   void playTone(unsigned frequency, double seconds) override;
   void bell() override;
   bool printerReady() override { return printer_.ready(); }
