@@ -57,7 +57,8 @@ class Scenario : public KeyScript {
     for (;;) {
       for (int n = decoder.takeRefusals(); n > 0; --n) platform.refusedKey();
       if (!decoder.ready()) break;
-      platform.key(decoder.pop());
+      const uint8_t code = decoder.pop();
+      platform.key(code, decoder.partsLeft());
     }
   }
   // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)

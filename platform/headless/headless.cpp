@@ -23,7 +23,18 @@ void HeadlessPlatform::type(std::string_view cp437Bytes) {
   for (const char c : cp437Bytes) key(static_cast<uint8_t>(c));
 }
 
-void HeadlessPlatform::key(uint8_t code) { script_.push_back({code, false, false, false, {}, {}}); }
+void HeadlessPlatform::key(uint8_t code, int partsLeft) {
+  Scripted entry;
+  entry.code = code;
+  entry.partsLeft = partsLeft;
+  script_.push_back(std::move(entry));
+}
+
+void HeadlessPlatform::typeJoined(std::string_view cp437Codes) {
+  for (std::size_t i = 0; i < cp437Codes.size(); ++i) {
+    key(static_cast<uint8_t>(cp437Codes[i]), static_cast<int>(cp437Codes.size() - 1 - i));
+  }
+}
 
 void HeadlessPlatform::extended(uint8_t scanCode) {
   key(0);
@@ -114,6 +125,7 @@ uint8_t HeadlessPlatform::rawKey() {
                           " after the scripted keys ran out");
   }
   const uint8_t code = script_.front().code;
+  partsLeft_ = script_.front().partsLeft;
   script_.pop_front();
   ++keysRead_;
   return code;

@@ -45,7 +45,10 @@ class HeadlessPlatform : public Platform {
   // Script. Keys are bytes as the program reads them (extended keys as 0 and
   // the scan code). A check runs when the program asks for the next key.
   void type(std::string_view cp437Bytes);
-  void key(uint8_t code);
+  // partsLeft: the codes that still come of the same character typed.
+  void key(uint8_t code, int partsLeft = 0);
+  // One character typed that the keyboard gives as several codes (oe as o and e).
+  void typeJoined(std::string_view cp437Codes);
   void extended(uint8_t scanCode);
   void typeAhead(uint8_t code);
   // A character typed that gives no key code (it has no CP437 form): when the
@@ -100,6 +103,7 @@ class HeadlessPlatform : public Platform {
   bool keyWaiting() override;
   void flushKeyboard() override;
   bool waitForKey(unsigned milliseconds) override;
+  int keyPartsLeft() const override { return partsLeft_; }
   void playTone(unsigned frequency, double seconds) override;
   void bell() override { ++bells_; }
   bool printerReady() override { return printerReady_; }
@@ -113,6 +117,7 @@ class HeadlessPlatform : public Platform {
     bool duringWait = false;  // not yet arrived: the next tone or timed wait brings it
     std::function<void()> check;
     std::string where;  // of a check
+    int partsLeft = 0;  // the codes that still come of the same character typed
   };
   void runChecks();
   void throwIfEnded() const;
@@ -132,6 +137,7 @@ class HeadlessPlatform : public Platform {
   bool printerAccepts_ = true;
   std::vector<std::string> printed_;
   int keysRead_ = 0;
+  int partsLeft_ = 0;
   int ended_ = 0;
 };
 
