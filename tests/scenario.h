@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,8 +62,8 @@ class Scenario : public KeyScript {
   }
   // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)
   // while the program waits for its next key.
-  void hangUpAt(int signal, std::source_location where = std::source_location::current()) {
-    platform.hangUp(signal, where);
+  void hangUpAt(int signal, std::string where = HeadlessPlatform::place(__builtin_FILE(), __builtin_LINE())) {
+    platform.hangUp(signal, std::move(where));
   }
 
   // ----- Checks at the moment the program next asks for a key -----
@@ -74,7 +73,7 @@ class Scenario : public KeyScript {
         [this, text, line] {
           EXPECT_TRUE(screenHas(text)) << "line " << line << ": missing \"" << cp437ToUtf8(text) << "\" on\n" << dump();
         },
-        place(line));
+        lineOf(line));
   }
   void expectNotScreen(std::string_view cp437, int line) {
     const std::string text(cp437);
@@ -82,7 +81,7 @@ class Scenario : public KeyScript {
         [this, text, line] {
           EXPECT_FALSE(screenHas(text)) << "line " << line << ": unexpected \"" << cp437ToUtf8(text) << "\" on\n" << dump();
         },
-        place(line));
+        lineOf(line));
   }
   // The characters at (row, column), as many as cp437 has.
   void expectText(int row, int column, std::string_view cp437, int line) {
@@ -93,14 +92,14 @@ class Scenario : public KeyScript {
               << "line " << line << ", row " << row << ", column " << column << " on\n"
               << dump();
         },
-        place(line));
+        lineOf(line));
   }
-  void at(std::function<void()> check, std::source_location where = std::source_location::current()) {
-    platform.check(std::move(check), where);
+  void at(std::function<void()> check, std::string where = HeadlessPlatform::place(__builtin_FILE(), __builtin_LINE())) {
+    platform.check(std::move(check), std::move(where));
   }
 
   // The test's line, as a check that never ran is named.
-  static std::string place(int line) { return "the check of line " + std::to_string(line); }
+  static std::string lineOf(int line) { return "the check of line " + std::to_string(line); }
 
   // ----- Runs -----
   // The whole program, which starts by loading the default exercises: they are

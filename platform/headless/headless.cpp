@@ -63,13 +63,10 @@ void HeadlessPlatform::check(std::function<void()> check, std::string where) {
   script_.push_back(std::move(entry));
 }
 
-void HeadlessPlatform::check(std::function<void()> check, std::source_location where) {
-  this->check(std::move(check), std::string(where.file_name()) + ":" + std::to_string(where.line()));
-}
+std::string HeadlessPlatform::place(const char* file, int line) { return std::string(file) + ":" + std::to_string(line); }
 
-void HeadlessPlatform::hangUp(int signal, std::source_location where) {
-  check([this, signal] { ended_ = signal; }, "the hang-up at " + std::string(where.file_name()) + ":" +
-                                                 std::to_string(where.line()));
+void HeadlessPlatform::hangUp(int signal, std::string where) {
+  check([this, signal] { ended_ = signal; }, "the hang-up at " + where);
 }
 
 void HeadlessPlatform::throwIfEnded() const {

@@ -14,6 +14,8 @@
 // (SIGPIPE).
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -27,12 +29,29 @@ inline constexpr std::chrono::milliseconds kPrinterJobTime = std::chrono::second
 // The time a command has to end after SIGTERM before it is killed.
 inline constexpr std::chrono::milliseconds kPrinterStopGrace = std::chrono::seconds(1);
 
+// The clock that a job's time is counted on, with the printer's only two
+// waits: for room in a pipe, and a pause between two looks at a command that
+// runs. The steady clock, or a test's virtual one on which the waits take no
+// real time.
+class PrinterClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~PrinterClock() = default;
+  virtual TimePoint now() = 0;
+  // As poll(2) on one descriptor.
+  virtual int poll(pollfd& descriptor, int timeoutMs) = 0;
+  virtual void pause(std::chrono::milliseconds length) = 0;
+};
+
+PrinterClock& steadyPrinterClock();
+
 class Printer {
  public:
   // jobTime: the time each job may take (tests shorten it); the grace time
-  // after SIGTERM is never longer.
-  explicit Printer(PrinterDestination destination, std::chrono::milliseconds jobTime = kPrinterJobTime)
-      : destination_(std::move(destination)), jobTime_(jobTime) {}
+  // after SIGTERM is never longer. clock: null for the steady clock.
+  explicit Printer(PrinterDestination destination, std::chrono::milliseconds jobTime = kPrinterJobTime,
+                   PrinterClock* clock = nullptr)
+      : destination_(std::move(destination)), jobTime_(jobTime), clock_(clock ? clock : &steadyPrinterClock()) {}
 
   // The destination can take a job now: the file can be written or created,
   // the command exists. It only looks (stat, access), so it never waits.
@@ -50,6 +69,7 @@ class Printer {
 
   PrinterDestination destination_;
   std::chrono::milliseconds jobTime_;
+  PrinterClock* clock_;
 };
 
 }  // namespace exo

@@ -198,7 +198,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
 }
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
-    : options_(options), printer_(options.printer), tone_(options.sound) {
+    : options_(options), printer_(options.printer, kPrinterJobTime, options.printerClock), tone_(options.sound) {
   video_.fill(Cell{});
 }
 

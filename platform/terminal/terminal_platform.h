@@ -51,6 +51,7 @@ struct TerminalOptions {
   bool askForSize = true;        // ask a small terminal to grow to 80 x 25
   bool monochrome = false;       // draw in monochrome even on a colour terminal (runInTerminal: NO_COLOR)
   PrinterDestination printer;    // where printouts go
+  PrinterClock* printerClock = nullptr;  // the printer's job time is counted on it; null: the steady clock
   SoundDevice sound;             // where the tones go (not enabled: they are silent)
 };
 
