@@ -28,7 +28,7 @@ TEST(TeacherMenu, AnExerciseFileThatCannotBeReadShowsMessageFourAndTheSelectorAg
   s.write("NEW.EXO", exerciseFile("le chat dort"));
   s.teacher();
   s.command(2);
-  s.pick(5, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 2);
   s.entry(0);  // DOSSIER.EXO, NEW.EXO, ZABCOB1.EXO ... ZABCOB4.EXO, then the new-name entry
   s.confirm();
   s.expectMessageBox("  Lecture Fichier  "_cp);
@@ -76,7 +76,7 @@ TEST(TeacherMenu, AnExerciseSavedOverALongerFileKeepsTheBytesBehindIt) {
   s.write("LONG.EXO", Bytes(2000, 0xAB));
   s.teacher();
   s.command(10);
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(0);  // LONG.EXO
   s.confirm();
   s.leave();

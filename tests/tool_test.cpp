@@ -31,11 +31,11 @@
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
 #include "exercise_fields.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/reports/reports.h"
+#include "fichiers/text/exercise_text.h"
 #include "scenario.h"
 #include "teacher_session.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/exercise_text.h"
-#include "tools/lib/reports.h"
 
 namespace fs = std::filesystem;
 
@@ -335,7 +335,7 @@ TEST(ToolRoundTrip, AnExerciseFileSavedByTheProgramShowsAndReadsBack) {
   s.zero();
   s.type("0");
   s.command(10);  // "Sauvegarde des exercices": exercise 1, a new name
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(4);
   s.newName("LUNDI", "EXO");
   s.confirm();

@@ -103,7 +103,7 @@ void ObjetEngine::step(DriverRun& run) {
 
 void ObjetEngine::stepChooseKind(DriverRun& run) {
   showBoxIfChanged(run, 2);
-  run.menuResult = selectItem(program_, 4, 2, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 2, 0);
   if (run.menuResult == -1) return;
   if (run.menuResult >= 4) {
     program_.driver.chosenKind = static_cast<uint8_t>(run.menuResult - 3);
@@ -119,7 +119,7 @@ void ObjetEngine::stepChooseKind(DriverRun& run) {
 void ObjetEngine::stepChoosePronoun(DriverRun& run) {
   const int kind = program_.driver.chosenKind;
   showBoxIfChanged(run, 3, kind);
-  run.menuResult = selectItem(program_, 4, 3, kind);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 3, kind);
   if (run.menuResult == -1) return;
   ProgramState& st = program_.state();
   if (kind == 1 && run.menuResult <= 3) {
@@ -151,7 +151,7 @@ void ObjetEngine::stepChoosePronounGap(DriverRun& run) {
 
 void ObjetEngine::stepValidate(DriverRun& run) {
   showBoxIfChanged(run, 4);
-  run.menuResult = selectItem(program_, 4, 4, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 4, 0);
   if (run.menuResult == -1) return;
   if (recording(program_) && run.menuResult == 5) {
     if (confirmRecording(run) == 0) {

@@ -106,7 +106,7 @@ void PronomEngine::step(DriverRun& run) {
 // Box 3 holds only the pronouns: every choice is one.
 void PronomEngine::stepChoosePronoun(DriverRun& run) {
   showBoxIfChanged(run, 3);
-  run.menuResult = selectItem(program_, 4, 3, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 3, 0);
   if (run.menuResult == -1) return;
   program_.driver.chosenPronoun = static_cast<uint8_t>(run.menuResult);
   program_.state().DriverState = 5;

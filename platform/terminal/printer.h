@@ -1,10 +1,5 @@
-// The printer of the terminal platform. EXO_PRINTER names where printouts go:
-//   a file path   every printout is appended to the file, as paper comes out
-//                 of a printer;
-//   |command      the command line (run by /bin/sh) receives each printout on
-//                 its standard input as one job, e.g. "|lp -d salle12".
-// Unset or empty, printouts go to the default printer through lp when lp is on
-// the PATH; otherwise there is no printer.
+// The printer of the terminal platform: it sends each printout to the
+// destination that EXO_PRINTER names (platform/settings/printer_destination.h).
 //
 // A printout comes as CP437 bytes with CR LF line ends and some NUL bytes
 // that take no column. A file and a command get the same plain text: UTF-8,
@@ -23,21 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/settings/printer_destination.h"
+
 namespace exo {
-
-struct PrinterDestination {
-  enum class Kind { None, File, Command, DefaultPrinter };
-  Kind kind = Kind::None;
-  std::string target;  // the file path or the command line
-};
-
-// The destination that EXO_PRINTER names (value may be null), with path the
-// value of PATH used to find lp when it is unset.
-PrinterDestination printerDestination(const char* value, const char* path);
-PrinterDestination printerDestinationFromEnvironment();
-
-// The full path of a program found on path, or an empty string.
-std::string findOnPath(std::string_view program, const char* path);
 
 // The time a printer has to take a whole job.
 inline constexpr std::chrono::milliseconds kPrinterJobTime = std::chrono::seconds(10);
