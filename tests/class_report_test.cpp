@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/data.h"
+#include "fichiers/cli/cli.h"
 #include "scenario.h"
-#include "tools/lib/cli.h"
 
 extern char** environ;
 

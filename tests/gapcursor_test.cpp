@@ -32,9 +32,9 @@ TEST(GapCursor, AWordLongerThanALineKeepsEveryGapOnTheScreen) {
     Scenario s(p.make);
     setFieldText(s.program.data.book.sentenceRecord(0, 0), kTextSize, text);
     s.firstName("Paul");
-    s.pick(2, 1, 2);
-    s.pick(5, 1, 1);
-    s.pick(4, 1, 5);  // the empty box: choose the group
+    s.pick(Menu::kPupil, 1, 2);
+    s.pick(Menu::kExerciseChoice, 1, 1);
+    s.pick(Menu::kActionBoxes, 1, 5);  // the empty box: choose the group
     // Gap k of the second line stands at its place in "aaaaa le chat ." from column 5.
     const int columns[] = {5, 11, 14, 19};
     const int rows[] = {p.firstRow, p.firstRow + 3, p.firstRow + 3, p.firstRow + 3};

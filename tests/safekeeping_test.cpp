@@ -176,7 +176,7 @@ void editSentence(TeacherSession& s, int exercise, std::string_view text) {
   s.type(text);
   s.enter();
   s.newRun();
-  s.pick(4, 1, 7);  // "0": nothing to record
+  s.pick(Menu::kActionBoxes, 1, 7);  // "0": nothing to record
   s.type("0");      // leaves the editor
 }
 
@@ -194,7 +194,7 @@ TEST(Safekeeping, AnExerciseEditedAndNotSavedIsSavedAtTheEndUnderItsNameWithANum
       s.write("lundi1.exo", exerciseFile("un autre exercice", size));
       s.teacher();
       s.command(2);  // "Charger les exercices"
-      s.pick(5, 1, 2);
+      s.pick(Menu::kExerciseChoice, 1, 2);
       s.entry(0);  // LUNDI.EXO
       s.confirm();
       editSentence(s, 2, "il pleut");
@@ -231,7 +231,7 @@ TEST(Safekeeping, OnlyExercisesChangedSinceTheyWereSavedAreSavedAtTheEnd) {
     s.teacher();
     editSentence(s, 1, "il pleut");
     s.command(10);  // "Sauvegarde des exercices"
-    s.pick(5, 1, 1);
+    s.pick(Menu::kExerciseChoice, 1, 1);
     s.entry(4);  // after ZABCOB1.EXO ... ZABCOB4.EXO, the new-name entry
     s.newName("LUNDI", "");
     s.confirm();
@@ -269,7 +269,7 @@ TEST(Safekeeping, ALoadOfAnExerciseSavesTheChangedExerciseItReplaces) {
   s.teacher();
   editSentence(s, 1, "il pleut");
   s.command(2);
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(0);  // LUNDI.EXO
   s.confirm();
   s.leave();
@@ -291,7 +291,7 @@ TEST(Safekeeping, ARequestToEndDuringAPrintoutSavesTheResults) {
   s.teacher();
   s.platform.stopDuringNextJob(SIGTERM);
   s.command(7);
-  s.pick(13, 1, 2);  // "Imprimer le tableau résultats"
+  s.pick(Menu::kPrint, 1, 2);  // "Imprimer le tableau résultats"
   ASSERT_TRUE(s.runProgram()) << s.dump();
   EXPECT_TRUE(s.platform.printed().empty());
   EXPECT_EQ(s.program.endReport.signal, SIGTERM);

@@ -47,23 +47,23 @@ struct WaitingTurn : Scenario {
   WaitingTurn(const ProgramCase& p, WaitKey waitKey) : Scenario(p.make), waitKey_(waitKey) {
     for (int s = 0; s < 4; ++s) setFieldText(program.data.book.sentenceRecord(0, s), kTextSize, "il dort");
     firstName("Lea");
-    pick(2, 1, 1);  // Explications
+    pick(Menu::kPupil, 1, 1);  // Explications
     waits(p.explanationWaits);
     wait();  // the help screen
     wait();  // the worked example, a sentence without a complement
-    pick(5, 1, 1);
+    pick(Menu::kExerciseChoice, 1, 1);
     for (int s = 0; s < 4; ++s) {
       zero();  // right: the sentence has no complement
       wait();
     }
     wait();  // the summary
-    pick(5, 1, 1);
-    pick(4, 1, 1);  // Mémoire
+    pick(Menu::kExerciseChoice, 1, 1);
+    pick(Menu::kActionBoxes, 1, 1);  // Mémoire
     wait();
-    pick(4, 1, 3);  // Grammaire
+    pick(Menu::kActionBoxes, 1, 3);  // Grammaire
     waits(p.explanationWaits);
-    pick(4, 1, 4);  // Menu
-    pick(5, 1, 2);  // an empty exercise: message box 5
+    pick(Menu::kActionBoxes, 1, 4);  // Menu
+    pick(Menu::kExerciseChoice, 1, 2);  // an empty exercise: message box 5
     wait();
     at([this] { screenAtFirstName = platform.cells(); });
     type("FIN");
@@ -154,7 +154,7 @@ TEST(WholeKeys, DownOnTheVerdictBeforeAWorkedAnswerShowsItsFirstPage) {
   s.anyKey();
   EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
   s.anyKey();
-  s.pick(4, 1, 6);  // Fin
+  s.pick(Menu::kActionBoxes, 1, 6);  // Fin
   s.type("FIN");
   s.enter();
   EXPECT_TRUE(s.runProgram()) << s.dump();
@@ -176,7 +176,7 @@ TEST(WholeKeys, AltTOnAVerdictIsTheAbortKey) {
 TEST(WholeKeys, DownOnTheFirstExplanationPageShowsTheSecond) {
   Scenario s;
   s.firstName("Paul");
-  s.pick(2, 1, 1);
+  s.pick(Menu::kPupil, 1, 1);
   EXPECT_SCREEN(s, "Certains verbes n'ont pas de complément."_cp);
   s.down();
   EXPECT_SCREEN(s, "On peut remplacer le C.O.I. par un pronom complément."_cp);
@@ -195,8 +195,8 @@ TEST(TypedOnATerminal, ANoBreakSpaceIsASpaceAndTheLogKeepsWhatFollows) {
   Scenario s;
   s.firstName("Paul");
   s.typeOnTerminal("\xC2\xA0");  // at the pupil's menu: an ordinary key
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 1);  // an empty exercise: message box 5
+  s.pick(Menu::kPupil, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 1);  // an empty exercise: message box 5
   s.anyKey();
   s.type("FIN");
   s.enter();

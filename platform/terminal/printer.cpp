@@ -28,11 +28,6 @@ namespace exo {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 bool isAssignment(std::string_view word) {
   const std::size_t eq = word.find('=');
   if (eq == 0 || eq == std::string_view::npos) return false;
@@ -67,19 +62,32 @@ std::string commandProgram(std::string_view line) {
   }
 }
 
-using Clock = std::chrono::steady_clock;
+using TimePoint = PrinterClock::TimePoint;
+
+class SteadyPrinterClock final : public PrinterClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  int poll(pollfd* descriptors, nfds_t count, int timeoutMs) override { return ::poll(descriptors, count, timeoutMs); }
+  void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
+};
 
 // The milliseconds left before a deadline, for poll (0 once it has passed).
-int millisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int millisecondsLeft(PrinterClock& clock, TimePoint deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+// The pause between two looks at a command, never past the deadline.
+void pauseBefore(PrinterClock& clock, TimePoint deadline) {
+  clock.pause(std::min(std::chrono::milliseconds(10),
+                       std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.now())));
 }
 
 enum class Sent { kAll, kRefused, kTimedOut, kStopped };
 
 // Writes the bytes to a descriptor opened without blocking, waiting for room
 // until the deadline, or until a stop request comes.
-Sent writeBefore(int fd, std::string_view bytes, Clock::time_point deadline, const StopRequests& stops) {
+Sent writeBefore(PrinterClock& clock, int fd, std::string_view bytes, TimePoint deadline, const StopRequests& stops) {
   while (!bytes.empty()) {
     if (stops.requested()) return Sent::kStopped;
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -90,10 +98,10 @@ Sent writeBefore(int fd, std::string_view bytes, Clock::time_point deadline, con
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::kRefused;
     pollfd fds[2] = {{fd, POLLOUT, 0}, {stops.fd, POLLIN, 0}};
-    const int ready = poll(fds, stops.fd >= 0 ? 2 : 1, millisecondsLeft(deadline));
+    const int ready = clock.poll(fds, stops.fd >= 0 ? 2 : 1, millisecondsLeft(clock, deadline));
     if (ready < 0 && errno != EINTR) return Sent::kRefused;
     if (stops.requested()) return Sent::kStopped;
-    if (ready <= 0 && Clock::now() >= deadline) return Sent::kTimedOut;
+    if (ready <= 0 && clock.now() >= deadline) return Sent::kTimedOut;
   }
   return Sent::kAll;
 }
@@ -123,7 +131,7 @@ enum class Ended { kEnded, kRunning, kStopped };
 // reaped, so that its process group keeps its number until then; status is
 // its exit status (-1 when it did not exit, or is not ours to wait for).
 // Stopped at a stop request.
-Ended endedBefore(pid_t child, Clock::time_point deadline, const StopRequests& stops, int& status) {
+Ended endedBefore(PrinterClock& clock, pid_t child, TimePoint deadline, const StopRequests& stops, int& status) {
   for (;;) {
     siginfo_t info{};
     const int r = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
@@ -136,8 +144,8 @@ Ended endedBefore(pid_t child, Clock::time_point deadline, const StopRequests& s
       return Ended::kEnded;
     }
     if (stops.requested()) return Ended::kStopped;
-    if (Clock::now() >= deadline) return Ended::kRunning;
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
+    if (clock.now() >= deadline) return Ended::kRunning;
+    pauseBefore(clock, deadline);
   }
 }
 
@@ -179,14 +187,15 @@ bool groupEnded(pid_t leader) {
 // Ends the process groups of these commands: SIGTERM, then, once the grace
 // time has passed or at a further stop request, SIGKILL to whatever is left;
 // the first process of each is reaped.
-void endGroups(const std::vector<pid_t>& leaders, std::chrono::milliseconds grace, const StopRequests& stops) {
+void endGroups(PrinterClock& clock, const std::vector<pid_t>& leaders, std::chrono::milliseconds grace,
+               const StopRequests& stops) {
   if (leaders.empty()) return;
   const int stopsBefore = stops.count != nullptr ? stops.count() : 0;
   for (const pid_t leader : leaders) kill(-leader, SIGTERM);
-  const Clock::time_point deadline = Clock::now() + grace;
-  while (!std::all_of(leaders.begin(), leaders.end(), groupEnded) && Clock::now() < deadline &&
+  const TimePoint deadline = clock.now() + grace;
+  while (!std::all_of(leaders.begin(), leaders.end(), groupEnded) && clock.now() < deadline &&
          (stops.count == nullptr || stops.count() <= stopsBefore)) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
+    pauseBefore(clock, deadline);
   }
   for (const pid_t leader : leaders) {
     kill(-leader, SIGKILL);
@@ -243,36 +252,9 @@ std::string plainText(std::string_view cp437Job) {
 
 }  // namespace
 
-std::string findOnPath(std::string_view program, const char* path) {
-  if (program.empty()) return {};
-  if (program.find('/') != std::string_view::npos) {
-    std::string p(program);
-    return isExecutableFile(p) ? p : std::string();
-  }
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const std::size_t colon = dirs.find(':');
-    std::string_view dir = dirs.substr(0, colon);
-    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
-    if (isExecutableFile(candidate)) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return {};
-}
-
-PrinterDestination printerDestination(const char* value, const char* path) {
-  using Kind = PrinterDestination::Kind;
-  if (value == nullptr || *value == '\0') {
-    if (findOnPath("lp", path).empty()) return {};
-    return {Kind::DefaultPrinter, "lp"};
-  }
-  if (value[0] == '|') return {Kind::Command, value + 1};
-  return {Kind::File, value};
-}
-
-PrinterDestination printerDestinationFromEnvironment() {
-  return printerDestination(std::getenv("EXO_PRINTER"), std::getenv("PATH"));
+PrinterClock& steadyPrinterClock() {
+  static SteadyPrinterClock clock;
+  return clock;
 }
 
 bool Printer::ready() const {
@@ -296,6 +278,7 @@ bool Printer::ready() const {
 Printer::Printer(Printer&& other) noexcept
     : destination_(std::move(other.destination_)),
       jobTime_(other.jobTime_),
+      clock_(other.clock_),
       stops_(other.stops_),
       jobsLeft_(std::exchange(other.jobsLeft_, {})) {}
 
@@ -314,12 +297,12 @@ bool Printer::print(std::string_view cp437Job) {
 // Opened without waiting: a named pipe that nobody reads fails at once
 // (ENXIO), one whose reader does not read fails at the deadline.
 bool Printer::printToFile(std::string_view cp437Job) {
-  const Clock::time_point deadline = Clock::now() + jobTime_;
+  const TimePoint deadline = clock_->now() + jobTime_;
   const int fd =
       open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return false;
   const SigpipeIgnored sigpipe;
-  const bool written = writeBefore(fd, plainText(cp437Job), deadline, stops_) == Sent::kAll;
+  const bool written = writeBefore(*clock_, fd, plainText(cp437Job), deadline, stops_) == Sent::kAll;
   return close(fd) == 0 && written;
 }
 
@@ -340,7 +323,7 @@ bool Printer::printToCommand(std::string_view cp437Job) {
 // reaped; one abandoned at a stop request is left to endJobs, and so is one
 // that ended and left processes in its group.
 bool Printer::runWithInput(const std::string& path, const std::vector<std::string>& args, std::string_view input) {
-  const Clock::time_point deadline = Clock::now() + jobTime_;
+  const TimePoint deadline = clock_->now() + jobTime_;
   int toChild = -1;
   const pid_t child = spawnWithInput(path, args, toChild);
   if (child < 0) return false;
@@ -348,19 +331,19 @@ bool Printer::runWithInput(const std::string& path, const std::vector<std::strin
   {
     const SigpipeIgnored sigpipe;
     const int flags = fcntl(toChild, F_GETFL);
-    if (flags >= 0 && fcntl(toChild, F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(toChild, input, deadline, stops_);
+    if (flags >= 0 && fcntl(toChild, F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(*clock_, toChild, input, deadline, stops_);
     close(toChild);
   }
   int status = -1;
   const Ended ended = sent == Sent::kStopped   ? Ended::kStopped
                       : sent == Sent::kTimedOut ? Ended::kRunning
-                                                : endedBefore(child, deadline, stops_, status);
+                                                : endedBefore(*clock_, child, deadline, stops_, status);
   if (ended == Ended::kStopped) {
     jobsLeft_.push_back(child);
     return false;
   }
   if (ended == Ended::kRunning) {
-    endGroups({child}, std::min(jobTime_, kPrinterStopGrace), stops_);
+    endGroups(*clock_, {child}, std::min(jobTime_, kPrinterStopGrace), stops_);
     return false;
   }
   if (othersInGroup(child)) {
@@ -382,7 +365,7 @@ void Printer::forgetEndedJobs() {
 }
 
 void Printer::endJobs() {
-  endGroups(jobsLeft_, std::min(jobTime_, kPrinterStopGrace), stops_);
+  endGroups(*clock_, jobsLeft_, std::min(jobTime_, kPrinterStopGrace), stops_);
   jobsLeft_.clear();
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "tools/lib/class_report.h"
+#include "fichiers/reports/class_report.h"
 
 namespace exo::tool {
 

@@ -1,4 +1,4 @@
-#include "tools/lib/text_util.h"
+#include "fichiers/text/text_util.h"
 
 #include "core/cp437.h"
 #include "core/text.h"

@@ -1,4 +1,4 @@
-#include "tools/lib/tool_io.h"
+#include "fichiers/io/tool_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "core/cp437.h"
 #include "core/files.h"
 #include "core/posix_file.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/text/text_util.h"
 
 namespace fs = std::filesystem;
 

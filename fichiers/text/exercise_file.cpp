@@ -1,5 +1,5 @@
 // The bytes of an exercise file: each sentence's record and its two AnswerKeys.
-#include "tools/lib/exercise_text.h"
+#include "fichiers/text/exercise_text.h"
 
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"

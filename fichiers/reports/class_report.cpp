@@ -1,4 +1,4 @@
-#include "tools/lib/class_report.h"
+#include "fichiers/reports/class_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,11 +10,10 @@
 #include "core/cp437.h"
 #include "core/data.h"
 #include "core/text.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/tool_io.h"
-#include "tools/lib/exercise_text.h"
-#include "tools/lib/reports.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/io/tool_io.h"
+#include "fichiers/reports/reports.h"
+#include "fichiers/text/exercise_text.h"
+#include "fichiers/text/text_util.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tools/lib/reports.h"
+#include "fichiers/reports/reports.h"
 
 #include <cstring>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "core/cp437.h"
 #include "core/data.h"
 #include "core/keys.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/text/text_util.h"
 
 namespace exo::tool {
 

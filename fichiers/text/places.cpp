@@ -1,10 +1,10 @@
-#include "tools/lib/places.h"
+#include "fichiers/text/places.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "core/cp437.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/text/text_util.h"
 
 namespace exo::tool {
 

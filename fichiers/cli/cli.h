@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/tool_io.h"
+#include "fichiers/io/tool_io.h"
 
 namespace exo::tool {
 

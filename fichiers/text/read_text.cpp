@@ -4,10 +4,10 @@
 #include <charconv>
 #include <optional>
 
-#include "tools/lib/exercise_text.h"
-#include "tools/lib/places.h"
-#include "tools/lib/pronoun_names.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/text/exercise_text.h"
+#include "fichiers/text/places.h"
+#include "fichiers/text/pronoun_names.h"
+#include "fichiers/text/text_util.h"
 
 namespace exo::tool {
 

@@ -1,6 +1,6 @@
 // Writing the text form of an exercise, and the sentences that each program
 // builds from a recorded answer (shown in it as remarks).
-#include "tools/lib/exercise_text.h"
+#include "fichiers/text/exercise_text.h"
 
 #include <optional>
 
@@ -11,9 +11,9 @@
 #include "engines/phrase/move.h"
 #include "engines/pronom/subject.h"
 #include "engines/sujet/framing.h"
-#include "tools/lib/places.h"
-#include "tools/lib/pronoun_names.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/text/places.h"
+#include "fichiers/text/pronoun_names.h"
+#include "fichiers/text/text_util.h"
 
 namespace exo::tool {
 

@@ -1,6 +1,6 @@
 // The four programs as the tool knows them, and the rules that a sentence
 // and its groups keep, whether read from a text or from a file.
-#include "tools/lib/exercise_text.h"
+#include "fichiers/text/exercise_text.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
-#include "tools/lib/places.h"
-#include "tools/lib/text_util.h"
+#include "fichiers/text/places.h"
+#include "fichiers/text/text_util.h"
 
 namespace exo::tool {
 

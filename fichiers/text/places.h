@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/lib/exercise_text.h"
+#include "fichiers/text/exercise_text.h"
 
 namespace exo::tool {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/cli.h"
+#include "fichiers/cli/cli.h"
 
 int main(int argc, char** argv) {
   // A limit on the size of files (ulimit -f) makes a write fail, and the

@@ -1,4 +1,4 @@
-#include "tools/lib/screen_svg.h"
+#include "tools/captures/screen_svg.h"
 
 #include <algorithm>
 #include <array>
