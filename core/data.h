@@ -125,6 +125,17 @@ enum class PanelMode : uint8_t { kCounters = 1, kInstructions = 2 };
 // Whether the sentence at currentSentence is to be started before the next
 // step (a new sentence) or the current one goes on.
 enum class LoadSentence : uint8_t { kGoingOn = 0, kStart = 1 };
+// The menus of the menu selection, by the number under which each keeps its
+// remembered item (menuMemory is indexed menu x 4 + box, or x 5).
+enum class Menu : uint8_t {
+  kNone = 0,             // the highlight state before any menu is drawn
+  kTeacher = 1,          // the teacher menu's fourteen commands
+  kPupil = 2,            // "Explications" / "Exercices" at the start of a turn
+  kActionBoxes = 4,      // the action boxes of an exercise, boxes 1 to 4
+  kExerciseChoice = 5,   // "Exercice 1" to "Exercice 4" and "FIN"
+  kPrint = 13,           // the print menu
+  kSelectorChoice = 18,  // the file selector's "CONFIRMER" / "ANNULER"
+};
 
 // The shared state of one program run.
 struct ProgramState {

@@ -34,7 +34,8 @@ struct KeyReaderState {
 struct MenuState {
   std::array<uint8_t, 30 * 5> menuMemory{};
   uint8_t lastPronounVariant = 0;
-  int highlightMenu = 0, highlightBox = 0, highlightItem = 0;
+  Menu highlightMenu = Menu::kNone;
+  int highlightBox = 0, highlightItem = 0;
 };
 
 // Variables of the exercise driver that live for the whole program.

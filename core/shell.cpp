@@ -163,7 +163,7 @@ void programMain(Program& program) {
 
 void pupilTurn(Program& program, const std::string& firstName) {
   showPupilMenu(program);
-  const int position = selectItem(program, 2, 1, 0);
+  const int position = selectItem(program, Menu::kPupil, 1, 0);
   if (position == 1) {
     program.engine().showExplanations();
     if (program.differences().keyAfterExplanations) waitForAnyKey(program, KeySource::KeyReader);

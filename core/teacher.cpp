@@ -14,7 +14,6 @@ namespace exo {
 
 namespace {
 
-constexpr int kTeacherMenu = 1, kExerciseChoice = 5;
 constexpr int kFin = 14;
 
 enum Command {
@@ -36,7 +35,7 @@ enum Command {
 // The exercise choice of a command: 0 to 3, or -1 for "FIN" and the abort key.
 int chooseExercise(Program& program) {
   showExerciseChoice(program);
-  const int choice = teacherSelection(program, kExerciseChoice);
+  const int choice = teacherSelection(program, Menu::kExerciseChoice);
   return choice >= 1 && choice <= 4 ? choice - 1 : -1;
 }
 
@@ -131,7 +130,7 @@ void runCommand(Program& program, int command) {
 
 }  // namespace
 
-int teacherSelection(Program& program, int menu) {
+int teacherSelection(Program& program, Menu menu) {
   ProgramState& st = program.state();
   st.inputMode = InputMode::kTeacher;
   const int choice = selectItem(program, menu, 1, 0);
@@ -162,7 +161,7 @@ void teacherMenu(Program& program) {
       choice = kWriteExercises;
       backFromRecording = false;
     } else {
-      choice = selectItem(program, kTeacherMenu, 1, 0);
+      choice = selectItem(program, Menu::kTeacher, 1, 0);
     }
     st.inputMode = InputMode::kLive;
     runCommand(program, choice);

@@ -496,7 +496,8 @@ TEST(ClassReport, BadInputGetsAFrenchMessageAndNothingIsWritten) {
            {"bilan", c.string(), "--html", page.string(), "--titre"}}) {
     EXPECT_EQ(runTool(args).status, 2) << args.back();
   }
-  EXPECT_NE(runTool({"--help"}).out.find("exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE] [--remplacer]]"),
+  EXPECT_NE(runTool({"--help"}).out.find("exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE]\n"
+                                         "                   [--remplacer]]\n"),
             std::string::npos);
 }
 

@@ -143,9 +143,9 @@ TEST(ProgramEnd, AnEndSaveThatFailsIsReportedAndAsksForNoKey) {
 // first exercise (slot 0 of the row is written).
 void turnCutShort(TeacherSession& s, int signal) {
   s.firstName("Paul");
-  s.pick(2, 1, 2);  // Exercices
-  s.pick(5, 1, 1);  // Exercice 1
-  s.pick(4, 1, 4);  // Menu
+  s.pick(Menu::kPupil, 1, 2);  // Exercices
+  s.pick(Menu::kExerciseChoice, 1, 1);  // Exercice 1
+  s.pick(Menu::kActionBoxes, 1, 4);  // Menu
   s.hangUpAt(signal);
 }
 
@@ -183,7 +183,7 @@ TEST(ProgramEnd, AHangupWithNothingRecordedSavesNothing) {
   s.sentence(0, 0, "il dort");
   automaticSavingOn(s);
   s.firstName("Paul");
-  s.pick(2, 1, 2);  // Exercices
+  s.pick(Menu::kPupil, 1, 2);  // Exercices
   s.hangUpAt(SIGHUP);  // at the exercise choice: no result yet
   ASSERT_TRUE(s.runProgram()) << s.dump();
   EXPECT_EQ(s.program.endReport.signal, SIGHUP);

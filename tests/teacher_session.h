@@ -25,15 +25,15 @@ struct TeacherSession : Scenario {
     type("MAZU");
     enter();
   }
-  void command(int item) { pick(1, 1, item); }
+  void command(int item) { pick(Menu::kTeacher, 1, item); }
   // "Fin", then "FIN" at the first-name prompt ends the program.
   void leave() {
     command(14);
     type("FIN");
     enter();
   }
-  void confirm() { pick(18, 1, 1); }
-  void cancel() { pick(18, 1, 2); }
+  void confirm() { pick(Menu::kSelectorChoice, 1, 1); }
+  void cancel() { pick(Menu::kSelectorChoice, 1, 2); }
   // The selector's list: the entry k lines below the first, taken with Enter.
   void entry(int k) {
     down(k);
@@ -51,9 +51,9 @@ struct TeacherSession : Scenario {
   // a row of the results table and leaves its keys in the WorkLog.
   void pupilLeavesAtOnce(std::string_view name) {
     firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, 1);
-    pick(4, 1, 6);
+    pick(Menu::kPupil, 1, 2);
+    pick(Menu::kExerciseChoice, 1, 1);
+    pick(Menu::kActionBoxes, 1, 6);
   }
 
   void sentence(int e, int s, std::string_view text) {

@@ -28,7 +28,7 @@ TEST(TeacherMenu, AnExerciseFileThatCannotBeReadShowsMessageFourAndTheSelectorAg
   s.write("NEW.EXO", exerciseFile("le chat dort"));
   s.teacher();
   s.command(2);
-  s.pick(5, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 2);
   s.entry(0);  // DOSSIER.EXO, NEW.EXO, ZABCOB1.EXO ... ZABCOB4.EXO, then the new-name entry
   s.confirm();
   s.expectMessageBox("  Lecture Fichier  "_cp);
@@ -76,7 +76,7 @@ TEST(TeacherMenu, AnExerciseSavedOverALongerFileKeepsTheBytesBehindIt) {
   s.write("LONG.EXO", Bytes(2000, 0xAB));
   s.teacher();
   s.command(10);
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(0);  // LONG.EXO
   s.confirm();
   s.leave();
@@ -249,6 +249,33 @@ TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnce) {
   EXPECT_EQ(s.program.session.pupilName, "PAUL");
   EXPECT_EQ(s.program.state().logPosition, kLeaveAtOnceCodes);
   EXPECT_EQ(s.program.data.results.resultsRowCount, 0);  // a replay records no result
+}
+
+// The replay's pace: it waits 150 ms before each code of the log that is
+// not part of an extended key and follows another code of the same kind
+// (here the three Enters), so that the teacher sees each step; the
+// arrows move at the pace of their menu tone. Only the replay waits: the
+// time that passes on the clock besides the tones is its waiting.
+TEST(TeacherMenu, AReplayWaits150MillisecondsBeforeEachKeyThatIsNotAnArrow) {
+  TeacherSession s;
+  s.sentence(0, 0, "il dort");
+  s.write("PAUL.TRV", leaveAtOnceLog());
+  s.teacher();
+  s.command(6);
+  s.entry(0);
+  double clockBefore = 0;
+  std::size_t tonesBefore = 0;
+  s.at([&] {
+    clockBefore = s.platform.clockSeconds();
+    tonesBefore = s.platform.tones().size();
+  });
+  s.confirm();  // the replay starts
+  s.newRun();
+  s.leave();
+  EXPECT_TRUE(s.runProgram()) << s.dump();
+  double toneSeconds = 0;
+  for (std::size_t t = tonesBefore; t < s.platform.tones().size(); ++t) toneSeconds += s.platform.tones()[t].seconds;
+  EXPECT_NEAR(s.platform.clockSeconds() - clockBefore - toneSeconds, 3 * 0.150, 1e-9);
 }
 
 TEST(TeacherMenu, AnEmptyWorkFileGivesTheNameAndStartsNothing) {

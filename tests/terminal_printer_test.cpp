@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/terminal/printer.h"
+#include "tests/pty_terminal.h"
 
 namespace exo {
 namespace {
@@ -218,6 +219,56 @@ TEST_F(PrinterTest, ACommandThatDoesNotTakeItsJobInTimeIsStoppedAndReaped) {
     EXPECT_TRUE(ended(started));
   }
   EXPECT_TRUE(command("/bin/cat > /dev/null", kShortJobTime).print(kJob));  // in time
+}
+
+// A clock on which the printer's waits take no real time: a wait for room
+// that does not come passes its whole time at once, a pause its length.
+class VirtualClock final : public PrinterClock {
+ public:
+  TimePoint now() override { return TimePoint{} + elapsed_; }
+  int poll(pollfd& descriptor, int timeoutMs) override {
+    const int ready = ::poll(&descriptor, 1, 0);
+    if (ready == 0) elapsed_ += std::chrono::milliseconds(timeoutMs);
+    return ready;
+  }
+  void pause(std::chrono::milliseconds length) override { elapsed_ += length; }
+  std::chrono::milliseconds elapsed() const { return elapsed_; }
+
+ private:
+  std::chrono::milliseconds elapsed_{0};
+};
+
+// The printer of the program on a terminal has 10 seconds to take a job: a
+// pipe whose reader never reads fails the job when they have passed, and a
+// command that never ends is stopped then (and given its second of grace).
+TEST_F(PrinterTest, TheTerminalPlatformGivesItsPrinterTenSecondsForAJob) {
+  const Watchdog watchdog;
+  const fs::path fifo = dir_ / "imprimante";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // it never reads
+  ASSERT_GE(reader, 0);
+  using std::chrono::seconds;
+  struct Case {
+    PrinterDestination destination;
+    std::string job;
+    std::chrono::milliseconds atMost;
+  };
+  const Case cases[] = {
+      {{Kind::File, fifo.string()}, std::string(1 << 20, 'x'), seconds(10)},
+      {{Kind::Command, "exec /bin/sleep 1000"}, kJob, seconds(11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination.target);
+    VirtualClock clock;
+    TerminalOptions options;
+    options.printer = c.destination;
+    options.printerClock = &clock;
+    PtyTerminal terminal("tmux-256color", options);
+    EXPECT_FALSE(terminal.platform().printJob(c.job));
+    EXPECT_GE(clock.elapsed(), seconds(10));
+    EXPECT_LE(clock.elapsed(), c.atMost);
+  }
+  ::close(reader);
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ TEST(ToolRoundTrip, AnExerciseFileSavedByTheProgramShowsAndReadsBack) {
   s.zero();
   s.type("0");
   s.command(10);  // "Sauvegarde des exercices": exercise 1, a new name
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(4);
   s.newName("LUNDI", "EXO");
   s.confirm();
@@ -954,6 +954,16 @@ TEST(ToolCommandLine, HelpUsageAndUnknownNames) {
   const ToolRun help = runTool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("exo-fichiers montrer PROGRAMME FICHIER.EXO"), std::string::npos);
+  // Every line fits a terminal of 80 columns (characters, not bytes).
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_LE(columns, 80) << line;
+  }
+  const ToolRun version = runTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("exo-fichiers (exo-grammaire) ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("GNU GPL version 3 ou ultérieure"), std::string::npos) << version.out;
   EXPECT_EQ(runTool({}).status, 2);
   EXPECT_EQ(runTool({"effacer", "objet"}).status, 2);
   const ToolRun unknown = runTool({"montrer", "verbe", "A.EXO"});
@@ -973,7 +983,7 @@ TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
   const std::string text = "TEXTE (le fichier du texte, ou « - » pour l'entrée standard)";
   const Case cases[] = {
       {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, travail ou "
-           "completer ; « exo-fichiers --help » montre l'utilisation\n"},
+           "completer ; « exo-fichiers --help » affiche le mode d'emploi\n"},
       {{"montrer"}, "exo-fichiers montrer : il manque " + program +
                         "\nutilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
       {{"montrer", "objet"}, "exo-fichiers montrer : il manque FICHIER.EXO (un fichier d'exercice au moins)\n"

@@ -17,6 +17,10 @@
 #include "fichiers/text/exercise_text.h"
 #include "fichiers/text/text_util.h"
 
+#ifndef EXO_VERSION
+#error "EXO_VERSION is the package's version, given by the build"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace exo::tool {
@@ -28,18 +32,21 @@ constexpr int kBadInput = 1;
 constexpr int kBadCommandLine = 2;
 
 constexpr std::string_view kHelp =
-    "exo-fichiers : les fichiers des exercices de grammaire, lisibles par l'enseignant.\n"
+    "exo-fichiers : les fichiers des exercices de grammaire, lisibles par\n"
+    "l'enseignant.\n"
     "\n"
     "Utilisation :\n"
     "  exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"
-    "      montre des fichiers d'exercice en texte : les phrases, leurs groupes, les\n"
-    "      pronoms, les places et les mots corrigés, et ce que le programme en fait.\n"
+    "      montre des fichiers d'exercice en texte : les phrases, leurs groupes,\n"
+    "      les pronoms, les places et les mots corrigés, et ce que le programme\n"
+    "      en fait.\n"
     "  exo-fichiers verifier PROGRAMME TEXTE\n"
-    "      lit un texte d'exercices et le montre comme « montrer », sans rien écrire.\n"
+    "      lit un texte d'exercices et le montre comme « montrer », sans rien\n"
+    "      écrire.\n"
     "  exo-fichiers ecrire PROGRAMME TEXTE FICHIER.EXO...\n"
-    "      écrit un fichier d'exercice par exercice du texte, dans l'ordre ; comme dans\n"
-    "      les programmes, un fichier dont le nom ne diffère que par les majuscules\n"
-    "      (un.exo pour UN.EXO) est celui qui est écrit.\n"
+    "      écrit un fichier d'exercice par exercice du texte, dans l'ordre ;\n"
+    "      comme dans les programmes, un fichier dont le nom ne diffère que par\n"
+    "      les majuscules (un.exo pour UN.EXO) est celui qui est écrit.\n"
     "  exo-fichiers defauts PROGRAMME TEXTE DOSSIER\n"
     "      écrit dans DOSSIER les quatre fichiers par défaut du programme\n"
     "      (ZABCOB1.EXO à ZABCOB4.EXO pour exo-objet...) à partir de ses quatre\n"
@@ -47,26 +54,31 @@ constexpr std::string_view kHelp =
     "      remplacés.\n"
     "  exo-fichiers resultats FICHIER.res [--csv]\n"
     "      montre les résultats des élèves en tableau, ou en CSV pour un tableur.\n"
-    "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE] [--remplacer]]\n"
-    "      le bilan de la classe : tous les fichiers de résultats du dossier (ou de ses\n"
-    "      dossiers objet, phrase, pronom et sujet), par programme et par élève : les\n"
-    "      séances, les exercices finis et non finis, les erreurs par exercice fini et\n"
-    "      leur évolution ; une ligne d'élève enregistrée deux fois compte une fois.\n"
+    "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE]\n"
+    "                   [--remplacer]]\n"
+    "      le bilan de la classe : tous les fichiers de résultats du dossier (ou\n"
+    "      de ses dossiers objet, phrase, pronom et sujet), par programme et par\n"
+    "      élève : les séances, les exercices finis et non finis, les erreurs\n"
+    "      par exercice fini et leur évolution ; une ligne d'élève enregistrée\n"
+    "      deux fois ne compte qu'une fois.\n"
     "      --csv : une ligne par élève, séance et exercice, pour un tableur ;\n"
-    "      --html : écrit aussi une page avec un graphique par élève (à imprimer) ;\n"
-    "      elle ne remplace pas un fichier qui n'est pas une page de bilan, sauf avec\n"
-    "      --remplacer ; --titre : le titre de la page.\n"
+    "      --html : écrit aussi une page avec un graphique par élève, à\n"
+    "      imprimer ; elle ne remplace pas un fichier qui n'est pas une page de\n"
+    "      bilan, sauf avec --remplacer ; --titre : le titre de la page.\n"
     "  exo-fichiers archiver CLASSE ARCHIVE.zip\n"
-    "      met le dossier de la classe dans une archive ZIP qui garde les dates des\n"
-    "      fichiers (les séances du bilan), pour l'emporter ou le sauvegarder.\n"
-    "  exo-fichiers extraire ARCHIVE.zip CLASSE\n"
-    "      remet les fichiers d'une archive dans le dossier CLASSE, avec leurs dates ;\n"
-    "      un fichier qui s'y trouve, différent, n'est remplacé qu'avec --remplacer.\n"
+    "      met le dossier de la classe dans une archive ZIP qui garde les dates\n"
+    "      des fichiers (les séances du bilan), pour l'emporter ou le garder.\n"
+    "  exo-fichiers extraire ARCHIVE.zip CLASSE [--remplacer]\n"
+    "      remet les fichiers d'une archive dans le dossier CLASSE, avec leurs\n"
+    "      dates ; un fichier qui s'y trouve et qui diffère n'est remplacé\n"
+    "      qu'avec --remplacer.\n"
     "  exo-fichiers travail FICHIER.trv\n"
     "      montre les touches qu'un élève a tapées, dans l'ordre.\n"
     "  exo-fichiers completer DEFAUTS CLASSE\n"
     "      copie dans le dossier CLASSE les fichiers de DEFAUTS qui y manquent ;\n"
     "      un fichier qui s'y trouve déjà n'est jamais touché.\n"
+    "  exo-fichiers --help | --version\n"
+    "      affiche ce mode d'emploi, ou la version et la licence.\n"
     "\n"
     "PROGRAMME : objet, phrase, pronom ou sujet (ou exo-objet, exo-pronom2...).\n"
     "Un fichier d'exercice d'exo-pronom a la même taille qu'un fichier d'exo-sujet :\n"
@@ -86,20 +98,31 @@ constexpr std::string_view kHelp =
     "      place : devant a\n"
     "Groupes : C.O.D. ou C.O.I. (exo-objet), complément (exo-phrase), sujet\n"
     "(exo-pronom, exo-sujet), écrits avec les mots de la phrase ; « le chat [2] »\n"
-    "désigne le deuxième « le chat » de la phrase. Le groupe qui commence la phrase\n"
-    "s'écrit en premier ; deux groupes au plus par phrase, quatre phrases par exercice.\n"
-    "Champs : pronom (exo-objet, exo-pronom), nombre : singulier ou pluriel (exo-sujet),\n"
-    "place (une par place où le complément peut aller, dans exo-phrase), correction\n"
-    "(exo-objet, facultative). Places : au début, à la fin, à sa place, devant MOTS,\n"
-    "après MOTS, espace N (le numéro de l'espace, 0 devant le premier mot), aucune\n"
-    "(exo-phrase). Les lignes qui commencent par # sont des remarques. Une phrase\n"
-    "qui commence par une espace, comme l'éditeur peut la garder, s'écrit avec ␣ en\n"
-    "tête (« phrase 1 : ␣ il dort ») ; ␣ est alors le mot vide qui précède l'espace.\n"
+    "désigne le deuxième « le chat » de la phrase. Le groupe qui commence la\n"
+    "phrase s'écrit en premier ; deux groupes au plus par phrase, quatre phrases\n"
+    "par exercice.\n"
+    "Champs : pronom (exo-objet, exo-pronom), nombre : singulier ou pluriel\n"
+    "(exo-sujet), place (une par place où le complément peut aller, dans\n"
+    "exo-phrase), correction (exo-objet, facultative). Places : au début, à la\n"
+    "fin, à sa place, devant MOTS, après MOTS, espace N (le numéro de l'espace,\n"
+    "0 devant le premier mot), aucune (exo-phrase). Les lignes qui commencent par\n"
+    "# sont des remarques. Une phrase qui commence par une espace, comme l'éditeur\n"
+    "peut la garder, s'écrit avec ␣ en tête (« phrase 1 : ␣ il dort ») ; ␣ est\n"
+    "alors le mot vide qui précède l'espace.\n"
     "\n"
     "En cas d'erreur, le message nomme la ligne, rien n'est écrit et le code de\n"
     "sortie est 1 (2 pour une ligne de commande fausse). Les fichiers sont écrits\n"
     "tous ou aucun : un dossier, un fichier en lecture seule ou un fichier nommé\n"
-    "deux fois parmi les cibles arrête tout avant la première écriture.\n";
+    "deux fois parmi les cibles arrête tout avant la première écriture.\n"
+    "Voir « man exo-fichiers » et le guide du technicien.\n";
+
+// The version and the licence, as the programs and the launcher give them.
+constexpr std::string_view kVersion =
+    "exo-fichiers (exo-grammaire) " EXO_VERSION "\n"
+    "Licence GPLv3+ : GNU GPL version 3 ou ultérieure\n"
+    "<https://gnu.org/licenses/gpl.html>.\n"
+    "Ceci est un logiciel libre : vous êtes libre de le modifier et de le\n"
+    "redistribuer. Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n";
 
 std::string ofProgram(const ProgramInfo& p) { return "d'" + std::string(p.name); }
 
@@ -443,12 +466,16 @@ class CommandLine {
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
   if (args.empty()) {
-    err << "exo-fichiers : il manque la commande : " << kCommands << " ; « exo-fichiers --help » montre l'utilisation\n";
+    err << "exo-fichiers : il manque la commande : " << kCommands << " ; « exo-fichiers --help » affiche le mode d'emploi\n";
     return kBadCommandLine;
   }
   const std::string command = normalised(args[0]);
   if (command == "--help" || command == "-h" || command == "aide") {
     out << kHelp;
+    return kDone;
+  }
+  if (command == "--version") {
+    out << kVersion;
     return kDone;
   }
   const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
@@ -519,7 +546,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return completer(rest[0], rest[1], out, err);
   }
   err << "exo-fichiers : commande inconnue « " << args[0] << " » : " << kCommands
-      << " ; « exo-fichiers --help » montre l'utilisation\n";
+      << " ; « exo-fichiers --help » affiche le mode d'emploi\n";
   return kBadCommandLine;
 }
 

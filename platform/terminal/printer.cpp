@@ -25,11 +25,6 @@ namespace exo {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 bool isAssignment(std::string_view word) {
   const std::size_t eq = word.find('=');
   if (eq == 0 || eq == std::string_view::npos) return false;
@@ -64,19 +59,32 @@ std::string commandProgram(std::string_view line) {
   }
 }
 
-using Clock = std::chrono::steady_clock;
+using TimePoint = PrinterClock::TimePoint;
+
+class SteadyPrinterClock final : public PrinterClock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  int poll(pollfd& descriptor, int timeoutMs) override { return ::poll(&descriptor, 1, timeoutMs); }
+  void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
+};
 
 // The milliseconds left before a deadline, for poll (0 once it has passed).
-int millisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int millisecondsLeft(PrinterClock& clock, TimePoint deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+// The pause between two looks at a command, never past the deadline.
+void pauseBefore(PrinterClock& clock, TimePoint deadline) {
+  clock.pause(std::min(std::chrono::milliseconds(10),
+                       std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.now())));
 }
 
 enum class Sent { kAll, kRefused, kTimedOut };
 
 // Writes the bytes to a descriptor opened without blocking, waiting for room
 // until the deadline.
-Sent writeBefore(int fd, std::string_view bytes, Clock::time_point deadline) {
+Sent writeBefore(PrinterClock& clock, int fd, std::string_view bytes, TimePoint deadline) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n >= 0) {
@@ -86,9 +94,9 @@ Sent writeBefore(int fd, std::string_view bytes, Clock::time_point deadline) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::kRefused;
     pollfd room{fd, POLLOUT, 0};
-    const int ready = poll(&room, 1, millisecondsLeft(deadline));
+    const int ready = clock.poll(room, millisecondsLeft(clock, deadline));
     if (ready < 0 && errno != EINTR) return Sent::kRefused;
-    if (ready == 0 && Clock::now() >= deadline) return Sent::kTimedOut;
+    if (ready == 0 && clock.now() >= deadline) return Sent::kTimedOut;
   }
   return Sent::kAll;
 }
@@ -114,7 +122,7 @@ class SigpipeIgnored {
 
 // Waits until the child ends or the deadline passes; true (with its status)
 // when it ended.
-bool waitBefore(pid_t child, Clock::time_point deadline, int& status) {
+bool waitBefore(PrinterClock& clock, pid_t child, TimePoint deadline, int& status) {
   for (;;) {
     const pid_t r = waitpid(child, &status, WNOHANG);
     if (r == child) return true;
@@ -122,29 +130,29 @@ bool waitBefore(pid_t child, Clock::time_point deadline, int& status) {
       status = -1;  // not ours to wait for any more: count it as failed
       return true;
     }
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
+    if (clock.now() >= deadline) return false;
+    pauseBefore(clock, deadline);
   }
 }
 
 // Waits until the child has ended or the deadline passes, leaving it to be
 // reaped, so that its process group stays its own until then.
-bool endedBefore(pid_t child, Clock::time_point deadline) {
+bool endedBefore(PrinterClock& clock, pid_t child, TimePoint deadline) {
   for (;;) {
     siginfo_t info{};
     const int r = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
     if (r == 0 && info.si_pid == child) return true;
     if (r < 0 && errno != EINTR) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), deadline - Clock::now()));
+    if (clock.now() >= deadline) return false;
+    pauseBefore(clock, deadline);
   }
 }
 
 // Ends a command that is still running: SIGTERM to its process group, SIGKILL
 // to whatever is left of it after the grace time, then the child is reaped.
-void stopCommand(pid_t child, std::chrono::milliseconds grace) {
+void stopCommand(PrinterClock& clock, pid_t child, std::chrono::milliseconds grace) {
   kill(-child, SIGTERM);
-  endedBefore(child, Clock::now() + grace);
+  endedBefore(clock, child, clock.now() + grace);
   kill(-child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -155,9 +163,9 @@ void stopCommand(pid_t child, std::chrono::milliseconds grace) {
 // away (it must not write over the screen); true when it reads its input and
 // ends with status 0 within the job time. It runs in a process group of its
 // own, so that stopping it stops every process it started.
-bool runWithInput(const std::string& path, const std::vector<std::string>& args, std::string_view input,
-                  std::chrono::milliseconds jobTime) {
-  const Clock::time_point deadline = Clock::now() + jobTime;
+bool runWithInput(PrinterClock& clock, const std::string& path, const std::vector<std::string>& args,
+                  std::string_view input, std::chrono::milliseconds jobTime) {
+  const TimePoint deadline = clock.now() + jobTime;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
 
@@ -193,13 +201,13 @@ bool runWithInput(const std::string& path, const std::vector<std::string>& args,
   {
     const SigpipeIgnored sigpipe;
     const int flags = fcntl(pipeFds[1], F_GETFL);
-    if (flags >= 0 && fcntl(pipeFds[1], F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(pipeFds[1], input, deadline);
+    if (flags >= 0 && fcntl(pipeFds[1], F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(clock, pipeFds[1], input, deadline);
     close(pipeFds[1]);
   }
 
   int status = 0;
-  if (sent == Sent::kTimedOut || !waitBefore(child, deadline, status)) {
-    stopCommand(child, std::min(jobTime, kPrinterStopGrace));
+  if (sent == Sent::kTimedOut || !waitBefore(clock, child, deadline, status)) {
+    stopCommand(clock, child, std::min(jobTime, kPrinterStopGrace));
     return false;
   }
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -218,36 +226,9 @@ std::string plainText(std::string_view cp437Job) {
 
 }  // namespace
 
-std::string findOnPath(std::string_view program, const char* path) {
-  if (program.empty()) return {};
-  if (program.find('/') != std::string_view::npos) {
-    std::string p(program);
-    return isExecutableFile(p) ? p : std::string();
-  }
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const std::size_t colon = dirs.find(':');
-    std::string_view dir = dirs.substr(0, colon);
-    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
-    if (isExecutableFile(candidate)) return candidate;
-    if (colon == std::string_view::npos) break;
-    dirs.remove_prefix(colon + 1);
-  }
-  return {};
-}
-
-PrinterDestination printerDestination(const char* value, const char* path) {
-  using Kind = PrinterDestination::Kind;
-  if (value == nullptr || *value == '\0') {
-    if (findOnPath("lp", path).empty()) return {};
-    return {Kind::DefaultPrinter, "lp"};
-  }
-  if (value[0] == '|') return {Kind::Command, value + 1};
-  return {Kind::File, value};
-}
-
-PrinterDestination printerDestinationFromEnvironment() {
-  return printerDestination(std::getenv("EXO_PRINTER"), std::getenv("PATH"));
+PrinterClock& steadyPrinterClock() {
+  static SteadyPrinterClock clock;
+  return clock;
 }
 
 bool Printer::ready() const {
@@ -282,12 +263,12 @@ bool Printer::print(std::string_view cp437Job) const {
 // Opened without waiting: a named pipe that nobody reads fails at once
 // (ENXIO), one whose reader does not read fails at the deadline.
 bool Printer::printToFile(std::string_view cp437Job) const {
-  const Clock::time_point deadline = Clock::now() + jobTime_;
+  const TimePoint deadline = clock_->now() + jobTime_;
   const int fd =
       open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return false;
   const SigpipeIgnored sigpipe;
-  const bool written = writeBefore(fd, plainText(cp437Job), deadline) == Sent::kAll;
+  const bool written = writeBefore(*clock_, fd, plainText(cp437Job), deadline) == Sent::kAll;
   return close(fd) == 0 && written;
 }
 
@@ -296,11 +277,11 @@ bool Printer::printToCommand(std::string_view cp437Job) const {
   if (destination_.kind == PrinterDestination::Kind::DefaultPrinter) {
     const std::string lp = findOnPath("lp", std::getenv("PATH"));
     if (lp.empty()) return false;
-    return runWithInput(lp, {"lp"}, text, jobTime_);
+    return runWithInput(*clock_, lp, {"lp"}, text, jobTime_);
   }
   // The command line is the teacher's own setting and is run as it is; the
   // job only ever goes to its standard input.
-  return runWithInput("/bin/sh", {"sh", "-c", destination_.target}, text, jobTime_);
+  return runWithInput(*clock_, "/bin/sh", {"sh", "-c", destination_.target}, text, jobTime_);
 }
 
 }  // namespace exo

@@ -1,10 +1,5 @@
-// The printer of the terminal platform. EXO_PRINTER names where printouts go:
-//   a file path   every printout is appended to the file, as paper comes out
-//                 of a printer;
-//   |command      the command line (run by /bin/sh) receives each printout on
-//                 its standard input as one job, e.g. "|lp -d salle12".
-// Unset or empty, printouts go to the default printer through lp when lp is on
-// the PATH; otherwise there is no printer.
+// The printer of the terminal platform: it sends each printout to the
+// destination that EXO_PRINTER names (platform/settings/printer_destination.h).
 //
 // A printout comes as CP437 bytes with CR LF line ends and some NUL bytes
 // that take no column. A file and a command get the same plain text: UTF-8,
@@ -19,37 +14,44 @@
 // (SIGPIPE).
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
 
+#include "platform/settings/printer_destination.h"
+
 namespace exo {
-
-struct PrinterDestination {
-  enum class Kind { None, File, Command, DefaultPrinter };
-  Kind kind = Kind::None;
-  std::string target;  // the file path or the command line
-};
-
-// The destination that EXO_PRINTER names (value may be null), with path the
-// value of PATH used to find lp when it is unset.
-PrinterDestination printerDestination(const char* value, const char* path);
-PrinterDestination printerDestinationFromEnvironment();
-
-// The full path of a program found on path, or an empty string.
-std::string findOnPath(std::string_view program, const char* path);
 
 // The time a printer has to take a whole job.
 inline constexpr std::chrono::milliseconds kPrinterJobTime = std::chrono::seconds(10);
 // The time a command has to end after SIGTERM before it is killed.
 inline constexpr std::chrono::milliseconds kPrinterStopGrace = std::chrono::seconds(1);
 
+// The clock that a job's time is counted on, with the printer's only two
+// waits: for room in a pipe, and a pause between two looks at a command that
+// runs. The steady clock, or a test's virtual one on which the waits take no
+// real time.
+class PrinterClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~PrinterClock() = default;
+  virtual TimePoint now() = 0;
+  // As poll(2) on one descriptor.
+  virtual int poll(pollfd& descriptor, int timeoutMs) = 0;
+  virtual void pause(std::chrono::milliseconds length) = 0;
+};
+
+PrinterClock& steadyPrinterClock();
+
 class Printer {
  public:
   // jobTime: the time each job may take (tests shorten it); the grace time
-  // after SIGTERM is never longer.
-  explicit Printer(PrinterDestination destination, std::chrono::milliseconds jobTime = kPrinterJobTime)
-      : destination_(std::move(destination)), jobTime_(jobTime) {}
+  // after SIGTERM is never longer. clock: null for the steady clock.
+  explicit Printer(PrinterDestination destination, std::chrono::milliseconds jobTime = kPrinterJobTime,
+                   PrinterClock* clock = nullptr)
+      : destination_(std::move(destination)), jobTime_(jobTime), clock_(clock ? clock : &steadyPrinterClock()) {}
 
   // The destination can take a job now: the file can be written or created,
   // the command exists. It only looks (stat, access), so it never waits.
@@ -67,6 +69,7 @@ class Printer {
 
   PrinterDestination destination_;
   std::chrono::milliseconds jobTime_;
+  PrinterClock* clock_;
 };
 
 }  // namespace exo

@@ -163,11 +163,6 @@ bool speaksEcma48() {
   return positioning == "\033[5;10H" && red == "\033[31m" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
 }
 
-bool noColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 }  // namespace
 
 std::string TerminalPlatform::check(const TerminalOptions& options) {
@@ -203,7 +198,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
 }
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
-    : options_(options), printer_(options.printer), tone_(options.sound) {
+    : options_(options), printer_(options.printer, kPrinterJobTime, options.printerClock), tone_(options.sound) {
   video_.fill(Cell{});
 }
 
@@ -273,7 +268,7 @@ bool TerminalPlatform::start(std::string& error) {
 void TerminalPlatform::setUpColours() {
   colour_ = false;
   depth_ = Depth::Monochrome;
-  if (options_.monochrome || noColorRequested() || !has_colors() || start_color() != OK) return;
+  if (options_.monochrome || !has_colors() || start_color() != OK) return;
   // Pair 0 is only used by ncurses itself, to leave the terminal in its own
   // colours after each update.
   use_default_colors();

@@ -91,19 +91,51 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
   EXPECT_EQ(readText(root() / "usr/share/doc/exo-grammaire/guide-enseignant.md"),
             readText(fs::path(EXO_SOURCE_DIR) / "doc/guide-enseignant.md"));
   EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/images/bilan.png"));
-  EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/copyright"));
+  EXPECT_FALSE(fs::exists(root() / "usr/share/doc/exo-grammaire/images/make-bilan.sh"));  // a developer's script
+  // Free software under the GPL, version 3 or later, in Debian's machine-readable form.
+  const std::string copyright = readText(root() / "usr/share/doc/exo-grammaire/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nFiles: *\nCopyright: "), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("\nLicense: GPL-3+\n This program is free software"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-3"), std::string::npos) << copyright;
   EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/changelog.gz"));
+  const CommandResult version = runCommand({"dpkg-deb", "-f", deb_.string(), "Version"});
+  EXPECT_EQ(version.output, "1.1.0\n");
   // The dependencies come from the libraries that the programs link.
   const CommandResult depends = runCommand({"dpkg-deb", "-f", deb_.string(), "Depends"});
   EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
 }
 
-TEST_F(Package, LintianFindsNoError) {
+// lintian finds no error, and the programs are hardened as Debian's own
+// (its hardening tags are only notes: -I shows them).
+TEST_F(Package, LintianFindsNoErrorAndTheProgramsAreHardened) {
   if (!installed("lintian")) GTEST_SKIP() << "lintian is not installed";
-  const CommandResult lintian = runCommand({"lintian", "--fail-on", "error", deb_.string()});
+  const CommandResult lintian = runCommand({"lintian", "-I", "--fail-on", "error", deb_.string()});
   EXPECT_EQ(lintian.status, 0) << lintian.output << lintian.errors;
   EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+  EXPECT_EQ(lintian.output.find("hardening-"), std::string::npos) << lintian.output;
+}
+
+// Without dpkg-shlibdeps the package would have no dependencies: cpack stops
+// and says what to install, and no package is left. The tools are hidden
+// from cpack's search (the folders of PATH and those it looks in anyway).
+TEST_F(Package, IsNotMadeWhenItsDependenciesCannotBeComputed) {
+  const fs::path empty = top_ / "sans-outils";
+  fs::create_directories(empty);
+  const CommandResult made = runCommand(
+      {"env", "PATH=" + empty.string(), EXO_CPACK, "--config", EXO_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB",
+       "-D", "CMAKE_IGNORE_PATH=/usr/local/sbin;/usr/local/bin;/usr/sbin;/usr/bin;/sbin;/bin", "-B",
+       (top_ / "refuse").string()});
+  EXPECT_NE(made.status, 0) << made.output << made.errors;
+  EXPECT_NE((made.output + made.errors).find("dependencies cannot be computed"), std::string::npos)
+      << made.output << made.errors;
+  EXPECT_NE((made.output + made.errors).find("tools/setup package"), std::string::npos) << made.output << made.errors;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(top_ / "refuse", ec)) {
+    EXPECT_NE(entry.path().extension(), ".deb") << entry.path();
+  }
 }
 
 TEST_F(Package, TheUnpackedLauncherStartsAProgramOnItsDefaultExercises) {

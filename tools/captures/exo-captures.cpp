@@ -129,9 +129,9 @@ class Session : public KeyScript {
   // "FIN" at the first-name prompt ends the program.
   void leaveAfterVerdict() {
     anyKey();
-    pick(4, 1, 7);
+    pick(Menu::kActionBoxes, 1, 7);
     anyKey();
-    pick(4, 1, 6);
+    pick(Menu::kActionBoxes, 1, 6);
     end();
   }
   void end() {
@@ -200,26 +200,26 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.enter();
   s.newRun();
   s.picture("menu-eleve", "Le menu de l'élève : Explications ou Exercices", "Explications");
-  s.pick(2, 1, 2);
+  s.pick(Menu::kPupil, 1, 2);
   s.picture("choix-exercice", "Le choix de l'exercice", "Exercice 4");
-  s.pick(5, 1, 1);
-  s.pick(4, 1, 1);  // Mémoire
+  s.pick(Menu::kExerciseChoice, 1, 1);
+  s.pick(Menu::kActionBoxes, 1, 1);  // Mémoire
   s.picture("aide", "L'aide de la case Mémoire dans exo-objet", "Pour colorier le complément du verbe.");
   s.anyKey();
   // "maman a donné la poupée à ma soeur": the C.O.I. "à ma soeur", gaps 5 to 8.
   s.colour(5, 8);
-  s.pick(4, 2, 5);  // C.O.I.
+  s.pick(Menu::kActionBoxes, 2, 5);  // C.O.I.
   s.picture("objet-pronom", "exo-objet : le groupe « à ma soeur » encadré, la case des pronoms des C.O.I. ouverte",
             "à elles");
-  s.pick(4, 3, 1, 2);  // lui
+  s.pick(Menu::kActionBoxes, 3, 1, 2);  // lui
   s.gap(1);            // devant a
-  s.pick(4, 4, 5);     // Réponse
+  s.pick(Menu::kActionBoxes, 4, 5);     // Réponse
   s.picture("objet-verdict", "exo-objet : la phrase avec le pronom, et le verdict « Réponse juste. »",
             "Réponse juste.");
   s.anyKey();
   // "0" while "la poupée" is still to be found: three errors, then the worked answer.
   for (int i = 0; i < 3; ++i) {
-    s.pick(4, 1, 7);
+    s.pick(Menu::kActionBoxes, 1, 7);
     s.anyKey();
   }
   s.picture("corrige", "exo-objet : la réponse attendue, montrée après la troisième erreur sur une phrase",
@@ -227,44 +227,44 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.anyKey();  // the first complement
   s.anyKey();  // the second complement
   s.anyKey();  // "0 : Il n'y a plus de groupe-complément."
-  s.pick(4, 1, 6);  // Fin
+  s.pick(Menu::kActionBoxes, 1, 6);  // Fin
 
   // Paul: exercise 2, "0" too early on the first sentence, then every recorded answer.
   s.startExercise("Paul", 2);
-  s.pick(4, 1, 7);
+  s.pick(Menu::kActionBoxes, 1, 7);
   s.anyKey();
   for (int n = 0; n < kSentences; ++n) {
     const objet::SentenceRecord& record = objet::record(s.book().sentenceRecord(1, n));
     for (int k = 0; k < s.complementsIn(1, n); ++k) {
       const objet::AnswerKey& key = record.answers[k];
       s.colour(key.groupStart, key.groupEnd);
-      s.pick(4, 2, key.complementKind + 3);
-      s.pick(4, 3, key.pronounChoice, key.complementKind);
+      s.pick(Menu::kActionBoxes, 2, key.complementKind + 3);
+      s.pick(Menu::kActionBoxes, 3, key.pronounChoice, key.complementKind);
       s.gap(key.pronounGap);
-      s.pick(4, 4, 5);
+      s.pick(Menu::kActionBoxes, 4, 5);
       s.anyKey();
     }
-    s.pick(4, 1, 7);
+    s.pick(Menu::kActionBoxes, 1, 7);
     s.anyKey();
   }
   s.picture("resume", "La fin d'un exercice : le nombre d'erreurs", "avec une seule erreur.");
   s.anyKey();
-  s.pick(5, 1, 5);  // FIN
+  s.pick(Menu::kExerciseChoice, 1, 5);  // FIN
 
   // Léa leaves exercise 3 with "Menu" at once.
   s.startExercise("Léa"_cp, 3);
-  s.pick(4, 1, 4);
-  s.pick(5, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 4);
+  s.pick(Menu::kExerciseChoice, 1, 5);
 
   // The teacher.
   s.type("MAZU");
   s.enter();
   s.picture("menu-maitre", "Le menu de l'enseignant", "Sauvegarde automatique : NON");
-  s.pick(1, 1, 3);  // Lire de suite les résultats
+  s.pick(Menu::kTeacher, 1, 3);  // Lire de suite les résultats
   s.picture("resultats", "Les résultats de trois élèves", "RESULTATS DES EXERCICES");
   s.anyKey();
-  s.pick(1, 1, 10);  // Sauvegarde des exercices
-  s.pick(5, 1, 1);
+  s.pick(Menu::kTeacher, 1, 10);  // Sauvegarde des exercices
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.down(4);  // the new-name entry
   s.enter();
   s.type("LUNDI");
@@ -272,18 +272,18 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.type("EXO");
   s.enter();
   s.picture("selecteur-nom", "Le sélecteur de fichier : un nouveau nom, LUNDI.EXO, à confirmer", "CONFIRMER");
-  s.pick(18, 1, 1);
-  s.pick(1, 1, 2);  // Charger les exercices
-  s.pick(5, 1, 1);
+  s.pick(Menu::kSelectorChoice, 1, 1);
+  s.pick(Menu::kTeacher, 1, 2);  // Charger les exercices
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.picture("selecteur", "Le sélecteur de fichier : la liste des fichiers d'exercice du dossier", "LUNDI.EXO");
   s.enter();
-  s.pick(18, 1, 1);
-  s.pick(1, 1, 7);  // Imprimer
+  s.pick(Menu::kSelectorChoice, 1, 1);
+  s.pick(Menu::kTeacher, 1, 7);  // Imprimer
   s.picture("impression", "Le menu Imprimer", "Imprimer le tableau résultats");
   s.abortKey();
   // Exercise 1, sentence 4 becomes "le chien ronge son os" with the C.O.D.
   // "son os", replaced by "le" before "ronge".
-  s.pick(1, 1, 1);  // Ecrire les exercices
+  s.pick(Menu::kTeacher, 1, 1);  // Ecrire les exercices
   s.type("1");
   s.type("4");
   s.anyKey();  // the instructions
@@ -292,16 +292,16 @@ void objetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.enter();
   s.newRun();
   s.colour(3, 5);
-  s.pick(4, 2, 4);     // C.O.D.
-  s.pick(4, 3, 4, 1);  // le
+  s.pick(Menu::kActionBoxes, 2, 4);     // C.O.D.
+  s.pick(Menu::kActionBoxes, 3, 4, 1);  // le
   s.gap(2);            // devant ronge
-  s.pick(4, 4, 5);     // Réponse
+  s.pick(Menu::kActionBoxes, 4, 5);     // Réponse
   s.picture("enregistrement", "L'enseignant fait la réponse une fois : la question du mot à corriger",
             "Y a-t-il un mot à corriger ? (O/N)");
   s.type("N");
-  s.pick(4, 1, 7);  // 0: no other complement
+  s.pick(Menu::kActionBoxes, 1, 7);  // 0: no other complement
   s.type("0");      // back in the editor: no other sentence
-  s.pick(1, 1, 14);
+  s.pick(Menu::kTeacher, 1, 14);
   s.end();
 }
 
@@ -314,14 +314,14 @@ void phraseSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   s.colour(5, 8);
   s.picture("phrase-groupe", "exo-phrase : le complément « sous la table » encadré, la case ...Déplacement....",
             "...Déplacement....");
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   s.gap(0);  // the head of the sentence
   s.picture("phrase-deplacement", "exo-phrase : le complément déplacé en tête de phrase, avec sa virgule",
             "Sous la table, le chat lape son lait");
-  s.pick(4, 3, 4);  // Déplace
+  s.pick(Menu::kActionBoxes, 3, 4);  // Déplace
   s.gap(2);         // between subject and verb
-  s.pick(4, 3, 5);  // Supprime
-  s.pick(4, 5, 5);  // Réponse
+  s.pick(Menu::kActionBoxes, 3, 5);  // Supprime
+  s.pick(Menu::kActionBoxes, 5, 5);  // Réponse
   s.leaveAfterVerdict();
 }
 
@@ -330,16 +330,16 @@ void phraseSession(const fs::path& defaults, std::vector<Picture>& pictures) {
 void pronomSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   Session s(pronom::makeEngine, defaults, pictures);
   s.startExercise("Inès"_cp, 1);
-  s.pick(4, 1, 2);  // Action: the instructions in place of the counters
+  s.pick(Menu::kActionBoxes, 1, 2);  // Action: the instructions in place of the counters
   // "les petites filles jouent au ballon": the subject, gaps 0 to 3.
   s.colour(0, 3);
-  s.pick(4, 2, 4);  // Pronominalisation
-  s.highlight(4, 3, 8);
+  s.pick(Menu::kActionBoxes, 2, 4);  // Pronominalisation
+  s.highlight(Menu::kActionBoxes, 3, 8);
   s.picture("pronom-choix", "exo-pronom : le sujet encadré, la consigne et la case des pronoms, « elles » choisi",
             "choisissez le pronom qui convient");
   s.enter();
   s.gap(0);
-  s.pick(4, 4, 5);  // Réponse
+  s.pick(Menu::kActionBoxes, 4, 5);  // Réponse
   s.leaveAfterVerdict();
 }
 
@@ -350,11 +350,11 @@ void sujetSession(const fs::path& defaults, std::vector<Picture>& pictures) {
   // "le chat de ma voisine miaule sur le toit": the subject, gaps 0 to 5.
   s.colour(0, 5);
   s.picture("sujet-groupe", "exo-sujet : le sujet encadré, la case C'est ... qui ...", "C'est  ... qui ...");
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   s.gap(0);
   s.picture("sujet-encadrement", "exo-sujet : le sujet encadré par « c'est ... qui »",
             "C'est le chat de ma voisine qui miaule sur le toit");
-  s.pick(4, 3, 5);  // Réponse
+  s.pick(Menu::kActionBoxes, 3, 5);  // Réponse
   s.leaveAfterVerdict();
 }
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/settings.h"
+#include "platform/settings/settings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,21 +51,31 @@ std::optional<bool> soundSetting(const char* value) {
   return std::nullopt;
 }
 
-std::optional<Settings> settingsFromEnvironment(std::string& error) {
-  Settings settings;
+std::optional<StartSettings> settingsFromEnvironment(std::string& error) {
+  StartSettings settings;
   TeacherWord word = teacherWord(std::getenv("EXO_TEACHER_WORD"));
   if (!word.problem.empty()) {
     error = "EXO_TEACHER_WORD ne convient pas : " + word.problem +
             ". Le mot du maître doit pouvoir être tapé à l'invite du prénom.";
     return std::nullopt;
   }
-  settings.teacherWord = std::move(word.cp437);
+  settings.program.teacherWord = std::move(word.cp437);
   std::error_code ec;
-  settings.folder = std::filesystem::current_path(ec);
+  settings.program.folder = std::filesystem::current_path(ec);
   if (ec) {
     error = "le dossier courant est inaccessible : " + ec.message();
     return std::nullopt;
   }
+  settings.printer = printerDestination(std::getenv("EXO_PRINTER"), std::getenv("PATH"));
+  const char* sound = std::getenv("EXO_SON");
+  const std::optional<bool> soundOn = soundSetting(sound);
+  if (!soundOn) {
+    error = "EXO_SON ne convient pas : « " + std::string(sound) + " ». Valeurs possibles : oui ou non.";
+    return std::nullopt;
+  }
+  settings.sound = *soundOn;
+  const char* noColor = std::getenv("NO_COLOR");
+  settings.monochrome = noColor != nullptr && *noColor != '\0';
   return settings;
 }
 

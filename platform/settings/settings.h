@@ -1,9 +1,13 @@
-// The settings of a program started in a terminal, read from the environment:
+// The settings of a program, read once from the environment by its platform's
+// entry (the terminal's runInTerminal, a web seat's), with the same checks
+// and refusals for every entry:
 //   EXO_TEACHER_WORD  the word that opens the teacher menu at the first-name
 //                     prompt (unset or empty: MAZU);
+//   EXO_PRINTER       where printouts go (see printer_destination.h);
 //   EXO_SON           oui (unset or empty too): the menu tone sounds through
 //                     the sound card; non: it is silent;
-// and the class folder, the current directory.
+//   NO_COLOR          set and not empty: the screens in monochrome;
+// and the class folder, the current directory. No terminal library here.
 #pragma once
 
 #include <optional>
@@ -11,6 +15,7 @@
 #include <string_view>
 
 #include "core/program.h"
+#include "platform/settings/printer_destination.h"
 
 namespace exo {
 
@@ -29,7 +34,16 @@ TeacherWord teacherWord(const char* utf8Value);
 // letter case; nullopt for any other value.
 std::optional<bool> soundSetting(const char* value);
 
-// The settings, or nullopt with a French message in error.
-std::optional<Settings> settingsFromEnvironment(std::string& error);
+// Every setting of a program's start.
+struct StartSettings {
+  Settings program;            // the teacher word and the class folder
+  PrinterDestination printer;  // EXO_PRINTER (and lp on the PATH)
+  bool sound = true;           // EXO_SON
+  bool monochrome = false;     // NO_COLOR
+};
+
+// The settings, or nullopt with a French message in error (the first setting
+// refused, in the order above).
+std::optional<StartSettings> settingsFromEnvironment(std::string& error);
 
 }  // namespace exo
