@@ -98,7 +98,7 @@ bool TypeAhead::push(const TypedKey& typed) {
     case TypedKey::Kind::TwoKeys:
       // Both letters or neither: half of a character would be a wrong key.
       if (keys_ + 2 > kCapacity) return false;
-      pushCode(typed.first);
+      pushCode(kJoined | typed.first);
       pushCode(typed.second);
       keys_ += 2;
       return true;
@@ -111,6 +111,11 @@ uint8_t TypeAhead::pop() {
   codes_.pop_front();
   // An extended key counts once, when its scan code is taken.
   if (entry != 0) --keys_;
+  partsLeft_ = 0;
+  for (auto next = codes_.begin(); (entry & kJoined) != 0 && next != codes_.end(); ++next) {
+    ++partsLeft_;
+    if ((*next & kJoined) == 0) break;
+  }
   return static_cast<uint8_t>(entry & 0xFF);
 }
 
@@ -128,7 +133,7 @@ void TypeAhead::dropAll() {
   const bool scanNext = !codes_.empty() && (codes_.front() & kScan) != 0;
   const uint16_t scan = scanNext ? codes_.front() : 0;
   codes_.clear();
-  keys_ = refusals_ = 0;
+  keys_ = refusals_ = partsLeft_ = 0;
   if (scanNext) {
     codes_.push_back(scan);
     keys_ = 1;

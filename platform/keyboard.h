@@ -62,6 +62,9 @@ class TypeAhead {
   // takeRefusals has taken it).
   bool ready() const { return !codes_.empty() && codes_.front() != kRefusal; }
   uint8_t pop();  // the next code; ready() must be true
+  // After pop: the codes that still come of the same character typed (1 after
+  // the o of oe), 0 for every other key.
+  int partsLeft() const { return partsLeft_; }
   // Takes the refused characters that stand before the next code (all of
   // them when no code follows) and tells how many there were.
   int takeRefusals();
@@ -71,12 +74,14 @@ class TypeAhead {
 
  private:
   static constexpr uint16_t kRefusal = 0x100;
-  static constexpr uint16_t kScan = 0x200;  // a scan code, the second byte of its key
+  static constexpr uint16_t kScan = 0x200;    // a scan code, the second byte of its key
+  static constexpr uint16_t kJoined = 0x400;  // the code's character goes on in the next code
   void pushCode(uint16_t entry) { codes_.push_back(entry); }
 
   std::deque<uint16_t> codes_;
   int keys_ = 0;  // keys waiting, an extended key counted once
   int refusals_ = 0;
+  int partsLeft_ = 0;
 };
 
 }  // namespace exo

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/settings.h"
+#include "platform/settings/settings.h"
 #include "server/class_folder.h"
 #include "server/requests.h"
 #include "server/server.h"
@@ -35,9 +35,6 @@ int main(int argc, char** argv) {
   }
   // The seats read the settings as the programs do: refused here, at start, rather than at every seat.
   if (!exo::settingsFromEnvironment(error)) return refuse(error);
-  if (const char* sound = std::getenv("EXO_SON"); !exo::soundSetting(sound)) {
-    return refuse("EXO_SON ne convient pas : « " + std::string(sound) + " ». Valeurs possibles : oui ou non.");
-  }
   ServerConfig config;
   config.options = *options;
   if (const char* set = std::getenv("EXO_CODE_CLASSE"); set && *set) {

@@ -1,7 +1,7 @@
 // The guide's pictures: a screen of cells as SVG, with the box-drawing and
 // block characters drawn as strokes and rectangles in their cells (a cell is
 // 10 x 20 units), other characters as text, and the cursor.
-#include "tools/lib/screen_svg.h"
+#include "tools/captures/screen_svg.h"
 
 #include <gtest/gtest.h>
 

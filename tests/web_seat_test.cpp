@@ -101,6 +101,7 @@ class RecordingPlatform final : public Platform {
   bool keyWaiting() override { return inner_.keyWaiting(); }
   void flushKeyboard() override { inner_.flushKeyboard(); }
   bool waitForKey(unsigned milliseconds) override { return inner_.waitForKey(milliseconds); }
+  int keyPartsLeft() const override { return inner_.keyPartsLeft(); }
   void playTone(unsigned frequency, double seconds) override { inner_.playTone(frequency, seconds); }
   void bell() override { inner_.bell(); }
   bool printerReady() override { return inner_.printerReady(); }
@@ -125,7 +126,7 @@ struct HeadlessRun {
   ObjetFolder folder;
   HeadlessPlatform platform;
   RecordingPlatform recorder{platform};
-  Program program{recorder, objet::makeEngine, Settings{"MAZU", folder.path, true}};
+  Program program{recorder, objet::makeEngine, Settings{"MAZU", folder.path, {}, true}};
   EndReport report;
 
   // hangUpAfter: the number of keys after which the terminal goes away (-1: never).
@@ -137,7 +138,7 @@ struct HeadlessRun {
       switch (key.kind) {
         case TypedKey::Kind::Key: platform.key(key.first); break;
         case TypedKey::Kind::Extended: platform.extended(key.first); break;
-        case TypedKey::Kind::TwoKeys: platform.key(key.first); platform.key(key.second); break;
+        case TypedKey::Kind::TwoKeys: platform.typeJoined(std::string{char(key.first), char(key.second)}); break;
         case TypedKey::Kind::Refused: platform.refusedKey(); break;
         case TypedKey::Kind::None: break;
       }
@@ -491,6 +492,7 @@ TEST(TypeAhead, HoldsFifteenKeysAnExtendedKeyCountingOnceAndOeAsAWhole) {
   EXPECT_TRUE(keys.push({TypedKey::Kind::Refused, 0, 0}));  // a mark takes no room
   EXPECT_EQ(keys.keys(), 15);
   for (int i = 0; i < 14; ++i) EXPECT_EQ(keys.pop(), 'a');
+  EXPECT_EQ(keys.partsLeft(), 0);
   EXPECT_EQ(keys.pop(), 0);
   EXPECT_EQ(keys.keys(), 1);
   // A flush keeps the scan code of the extended key whose 0 was taken.
@@ -505,6 +507,12 @@ TEST(TypeAhead, HoldsFifteenKeysAnExtendedKeyCountingOnceAndOeAsAWhole) {
   EXPECT_FALSE(keys.ready());
   EXPECT_EQ(keys.takeRefusals(), 1);
   EXPECT_EQ(keys.pop(), 'c');
+  // oe: after the o, one code still comes of the same character.
+  EXPECT_TRUE(keys.push({TypedKey::Kind::TwoKeys, 'o', 'e'}));
+  EXPECT_EQ(keys.pop(), 'o');
+  EXPECT_EQ(keys.partsLeft(), 1);
+  EXPECT_EQ(keys.pop(), 'e');
+  EXPECT_EQ(keys.partsLeft(), 0);
 }
 
 }  // namespace

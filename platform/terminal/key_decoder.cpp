@@ -56,8 +56,14 @@ void KeyDecoder::feed(uint8_t byte) {
 }
 
 uint8_t KeyDecoder::pop() {
-  const auto code = static_cast<uint8_t>(codes_.front());
+  const uint16_t entry = codes_.front();
+  const auto code = static_cast<uint8_t>(entry);
   codes_.pop_front();
+  partsLeft_ = 0;
+  for (auto next = codes_.begin(); (entry & kJoined) != 0 && next != codes_.end(); ++next) {
+    ++partsLeft_;
+    if ((*next & kJoined) == 0) break;
+  }
   // An extended key's 0 is always followed by its scan code.
   scanPending_ = !scanPending_ && code == 0;
   return code;
@@ -94,7 +100,7 @@ void KeyDecoder::key(uint8_t code) {
 }
 
 void KeyDecoder::keys(uint8_t first, uint8_t second) {
-  push(first);
+  push(first | kJoined);
   push(second);
   dropCurrent_ = false;
   state_ = State::Ground;

@@ -43,6 +43,9 @@ class KeyDecoder {
   // takeRefusals has taken it).
   bool ready() const { return !codes_.empty() && codes_.front() != kRefusal; }
   uint8_t pop();  // the next code; ready() must be true
+  // The codes that still come of the character whose code pop gave last (1
+  // after the o of oe), 0 for every other key.
+  int partsLeft() const { return partsLeft_; }
   // Takes the refused characters that stand before the next code (all of
   // them when no code follows) and tells how many there were.
   int takeRefusals();
@@ -73,6 +76,7 @@ class KeyDecoder {
   void push(uint16_t entry);
 
   static constexpr uint16_t kRefusal = 0x100;  // the mark of a refused character among the codes
+  static constexpr uint16_t kJoined = 0x200;   // the code's character goes on in the next code
 
   State state_ = State::Ground;
   std::string params_;  // parameter and intermediate bytes of a CSI or SS3
@@ -84,6 +88,7 @@ class KeyDecoder {
   int mouseLeft_ = 0;
   bool dropCurrent_ = false;
   bool scanPending_ = false;  // the 0 of an extended key was taken, its scan code not yet
+  int partsLeft_ = 0;
   std::deque<uint16_t> codes_;  // codes, and kRefusal marks
 };
 

@@ -3,44 +3,34 @@
 #include <errno.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "platform/terminal/settings.h"
+#include "platform/settings/settings.h"
 #include "platform/web/web_platform.h"
 
 namespace exo::web {
-
-namespace {
-
-bool noColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
 
 int runAtWebSeat(int fd, EngineFactory makeEngine, bool autoSave, void (*body)(Program&)) {
   WebSeatOptions options;
   options.fd = fd;
   options.handleSignals = true;
-  options.colour = !noColorRequested();
   std::string error;
-  std::optional<Settings> settings = settingsFromEnvironment(error);
-  const std::optional<bool> sound = soundSetting(std::getenv("EXO_SON"));
-  if (settings && !sound) error = "EXO_SON ne convient pas. Valeurs possibles : oui ou non.";
-  if (sound) options.sound = *sound;
+  std::optional<StartSettings> settings = settingsFromEnvironment(error);
+  if (settings) {
+    options.colour = !settings->monochrome;
+    options.sound = settings->sound;
+  }
   WebPlatform platform(options);
-  if (!settings || !sound) {
+  if (!settings) {
     platform.sendEndLine(error);
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  settings->autoSave = autoSave;
+  settings->program.autoSave = autoSave;
   EndReport report;
   try {
-    Program program(platform, makeEngine, *settings);
+    Program program(platform, makeEngine, settings->program);
     body(program);
     report = std::move(program.endReport);
   } catch (const std::exception& e) {

@@ -61,6 +61,7 @@ class WebPlatform final : public Platform {
   bool keyWaiting() override;
   void flushKeyboard() override;
   bool waitForKey(unsigned milliseconds) override;
+  int keyPartsLeft() const override { return keys_.partsLeft(); }
   void playTone(unsigned frequency, double seconds) override;
   void bell() override;
   bool printerReady() override { return !gone_; }
