@@ -4,8 +4,9 @@ driven by chromium-driver through Selenium. A pupil opens the start page with
 the code, starts exo-objet, types a first name with accents and makes moves;
 the test reads #ecran, checks the menu tone, Esc as the abort key, F5 that
 does not reload, a connection cut by the server that comes back to the same
-seat, a wrong code that gets 403, and a window closed mid-turn that leaves
-the pupil's work. A key is sent only when the seat waits for one: the page
+seat, a wrong code that gets 403, a window closed mid-turn that leaves the
+pupil's work, a seat's process that fails alone (the page offers to start
+again), and the server stopped, which saves every seat. A key is sent only when the seat waits for one: the page
 counts the seat's waits (data-attentes) and each key waits for the next.
 
     browser_test.py BUILD/bin/exo-classe
@@ -174,6 +175,33 @@ class ClassInTheBrowser(unittest.TestCase):
                 urllib.request.urlopen(self.base + target, timeout=TIMEOUT)
             self.assertEqual(refused.exception.code, 403, target)
         self.assertIn("code d'accès faux", self.server_log_text())
+
+    def test_5_a_crashed_seat_ends_alone_and_the_page_offers_to_start_again(self):
+        self.open_seat()
+        self.press(*"Ana")
+        seat = self.seat_processes()[-1]
+        os.kill(seat, signal.SIGKILL)
+        self.until(lambda: self.body().get_attribute("data-etat") == "terminee", "the page told")
+        self.assertIn("Le programme s'est arrêté sur une erreur.", self.driver.find_element(By.ID, "raison").text)
+        self.assertIn("signal 9", self.server_log_text())
+        self.driver.find_element(By.ID, "recommencer").click()
+        self.until(lambda: self.waits() >= 1 and self.screen_has("Veuillez écrire votre prénom :"), "a new seat")
+
+    def test_6_stopping_the_server_saves_every_seat_and_names_the_files(self):
+        self.open_seat()
+        self.press(*"Paul", Keys.ENTER, Keys.ARROW_RIGHT, Keys.ENTER)  # Exercices
+        self.press(Keys.ENTER)  # exercise 1: a turn in progress
+        self.server.send_signal(signal.SIGTERM)
+        self.assertEqual(self.server.wait(TIMEOUT), 0)
+        self.assertIn("Paul.trv", self.files())
+        last = self.server_log_text().strip().splitlines()
+        self.assertIn("Paul.trv", last[-1], "\n".join(last[-5:]))
+        self.until(lambda: self.body().get_attribute("data-etat") == "terminee", "the page told")
+        self.assertIn("Le serveur de la classe s'est arrêté.", self.driver.find_element(By.ID, "raison").text)
+
+    def seat_processes(self):
+        with open("/proc/%d/task/%d/children" % (self.server.pid, self.server.pid)) as f:
+            return [int(p) for p in f.read().split()]
 
     def server_log_text(self):
         self.log.flush()
