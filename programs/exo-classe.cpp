@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/settings/settings.h"
+#include "platform/terminal/command_line.h"
 #include "server/class_folder.h"
 #include "server/requests.h"
 #include "server/server.h"
@@ -23,6 +24,11 @@ int refuse(const std::string& why, int status = 1) {
 int main(int argc, char** argv) {
   using namespace exo::server;
   if (argc >= 2 && std::string(argv[1]) == "--place") return seatMain(argc, argv);
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    const std::string_view version[] = {"--version"};
+    std::fputs(exo::answerCommandLine(version, "exo-classe", "")->out.c_str(), stdout);
+    return 0;
+  }
   std::string error;
   const std::optional<Options> options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {

@@ -10,11 +10,13 @@ const char* const kUsage =
     "                  [--sauvegarde-auto oui|non] [--certificat FICHIER --cle FICHIER]\n"
     "                  [--places N] [--places-par-adresse N] [--touches-par-seconde N]\n"
     "                  [--trame OCTETS] [--inactivite SECONDES] [DOSSIER]\n"
+    "       exo-classe --help | --version\n"
     "\n"
     "Sert les quatre programmes à une classe dans le navigateur : chaque élève ouvre\n"
     "l'adresse affichée au démarrage (elle contient le code d'accès de la classe).\n"
     "DOSSIER : le dossier de la classe (sinon EXO_CLASS_DIR, sinon\n"
-    "« ~/Exercices de grammaire »). Voir exo-classe(1).\n";
+    "« ~/Exercices de grammaire »). Dans le navigateur, Échap est la touche d'abandon.\n"
+    "Voir « man exo-classe » et le guide de l'enseignant.\n";
 
 namespace {
 

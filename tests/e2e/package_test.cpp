@@ -72,7 +72,7 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
     EXPECT_NE(entry.find("\nCategories=Education;"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nName=Exo-"), std::string::npos) << entry;
   }
-  for (const char* command : {"exo-fichiers", "exo-lancer"}) {
+  for (const char* command : {"exo-fichiers", "exo-lancer", "exo-classe"}) {
     EXPECT_TRUE(fs::is_regular_file(root() / "usr/bin" / command)) << command;
     EXPECT_TRUE(fs::exists(root() / "usr/share/man/fr/man1" / (std::string(command) + ".1.gz"))) << command;
     EXPECT_TRUE(fs::exists(root() / "usr/share/man/man1" / (std::string(command) + ".1.gz"))) << command;
@@ -105,7 +105,13 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
   // The package's version is the one that every command gives.
   const CommandResult version = runCommand({"dpkg-deb", "-f", deb_.string(), "Version"});
   EXPECT_EQ(version.output, "1.1.0\n");
-  for (const char* command : {"exo-objet", "exo-sujet2", "exo-fichiers", "exo-lancer"}) {
+  // exo-classe's systemd unit, installed but not enabled (the package has no script that would enable it).
+  const std::string unit = readText(root() / "lib/systemd/system/exo-classe@.service");
+  EXPECT_NE(unit.find("\nUser=%i\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nExecStart=/usr/bin/exo-classe $EXO_CLASSE_OPTIONS\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nKillMode=mixed\n"), std::string::npos) << unit;
+  EXPECT_FALSE(fs::exists(root() / "etc/systemd"));
+  for (const char* command : {"exo-objet", "exo-sujet2", "exo-fichiers", "exo-lancer", "exo-classe"}) {
     const CommandResult given = runCommand({(root() / "usr/bin" / command).string(), "--version"});
     EXPECT_EQ(given.output.rfind(std::string(command) + " (exo-grammaire) " + version.output, 0), 0u) << given.output;
   }
@@ -113,6 +119,7 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
   const CommandResult depends = runCommand({"dpkg-deb", "-f", deb_.string(), "Depends"});
   EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
+  EXPECT_NE(depends.output.find("libssl3"), std::string::npos) << depends.output;  // exo-classe's HTTPS
 }
 
 // lintian finds no error and no warning (an English manual page for every
@@ -135,7 +142,8 @@ TEST_F(Package, ManFindsTheEnglishPagesOutsideAFrenchLocaleAndTheFrenchOnesInIt)
   const std::vector<std::pair<std::string, std::string>> environment = {
       {"MANPATH", manpath}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LANGUAGE", ""}, {"LC_MESSAGES", ""}};
   for (const std::string command :
-       {"exo-objet", "exo-phrase", "exo-pronom", "exo-pronom2", "exo-sujet", "exo-sujet2", "exo-fichiers", "exo-lancer"}) {
+       {"exo-objet", "exo-phrase", "exo-pronom", "exo-pronom2", "exo-sujet", "exo-sujet2", "exo-fichiers", "exo-lancer",
+        "exo-classe"}) {
     const std::string page = command == "exo-pronom2" ? "exo-pronom" : command == "exo-sujet2" ? "exo-sujet" : command;
     EXPECT_EQ(runCommand({"man", "-w", command}, environment).output, manpath + "/man1/" + page + ".1.gz\n");
     EXPECT_EQ(runCommand({"man", "-L", "fr_FR.UTF-8", "-w", command}, environment).output,
