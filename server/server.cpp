@@ -59,8 +59,8 @@ constexpr auto kLeavingTime = std::chrono::seconds(10);
 constexpr auto kRequestTime = std::chrono::seconds(30);
 // Wrong access codes from one address in a minute before it is refused for the rest of the minute.
 constexpr int kWrongCodesPerMinute = 20;
-// Printouts kept for a page that is away.
-constexpr std::size_t kKeptPrintouts = 4;
+// The bytes of printouts kept for a page that is away (the rest are lost).
+constexpr std::size_t kKeptPrintoutBytes = 1 << 20;
 
 void log(const std::string& line) {
   const std::time_t now = std::time(nullptr);
@@ -155,6 +155,7 @@ class Seat : public std::enable_shared_from_this<Seat> {
   bool writing_ = false;
   std::weak_ptr<PageLink> page_;
   std::vector<std::string> keptPrintouts_;
+  std::size_t keptBytes_ = 0;
   std::vector<std::string> endLines_;
   Clock::time_point lastKey_ = Clock::now();
   double keyTokens_ = 0;
@@ -237,6 +238,7 @@ bool Seat::start(const std::filesystem::path& classDir, bool autoSave) {
   }
   close(pair[1]);
   socket_.assign(net::local::stream_protocol(), pair[0]);
+  keyTokens_ = server_.limits().keysPerSecond;  // a second's worth of keys from the start
   readSeat();
   armIdle();
   return true;
@@ -270,7 +272,8 @@ void Seat::fromSeat(std::string_view bytes) {
     std::string bytesOut = message(m.type, m.payload);
     if (page) {
       toPage += bytesOut;
-    } else if (m.type == MessageType::kPrint && keptPrintouts_.size() < kKeptPrintouts * 64) {
+    } else if (m.type == MessageType::kPrint && keptBytes_ + bytesOut.size() <= kKeptPrintoutBytes) {
+      keptBytes_ += bytesOut.size();
       keptPrintouts_.push_back(std::move(bytesOut));  // the page gets it when it comes back
     }
   }
@@ -310,6 +313,7 @@ void Seat::attach(const std::shared_ptr<PageLink>& page) {
   std::string kept;
   for (std::string& p : keptPrintouts_) kept += p;
   keptPrintouts_.clear();
+  keptBytes_ = 0;
   if (!kept.empty()) page->sendToPage(shared(std::move(kept)));
   if (again) {
     log(name() + " reprise par " + address_ + ".");
