@@ -333,8 +333,8 @@ TEST(Safekeeping, TheRescuedFilesAreShownAndPutBackWithoutReplacingAFile) {
 
   const ToolRun shown = exoFichiers({"secours", rescue.string()});
   EXPECT_EQ(shown.status, 0);
-  for (const std::string& line : {"Fichiers mis à l'abri dans " + rescue.string() + ", en attente :",
-                                  "  pour " + s.folder.path.string() + " (exo-objet, le ",
+  for (const std::string& line : {"Fichiers en attente dans " + rescue.string() + " :\n  exo-objet, le ",
+                                  ", pour le dossier\n  " + s.folder.path.string() + " :\n",
                                   std::string("    Marie.res : résultats des élèves"), std::string("    ZABCOB11.EXO : exercice")}) {
     EXPECT_NE(shown.out.find(line), std::string::npos) << line << " in\n" << shown.out;
   }

@@ -116,12 +116,11 @@ int showRescued(const fs::path& rescueFolder, std::ostream& out, std::ostream& e
     return kFailed;
   }
   if (!anyFile(runs)) return kDone;
-  out << "Fichiers mis à l'abri dans " << shownPath(rescueFolder) << ", en attente :\n";
+  out << "Fichiers en attente dans " << shownPath(rescueFolder) << " :\n";
   for (const Run& run : runs) {
     if (run.files.empty()) continue;
-    out << "  " << (run.destination.empty() ? shownPath(run.folder) + " (" + run.why + ")"
-                                             : "pour " + shownPath(run.destination))
-        << " (" << shownPath(whoAndWhen(run.name)) << ") :\n";
+    out << "  " << shownPath(whoAndWhen(run.name)) << ", pour le dossier\n  "
+        << (run.destination.empty() ? "? (" + run.why + ")" : shownPath(run.destination)) << " :\n";
     for (const std::string& file : run.files) out << "    " << shownPath(file) << " : " << whatItHolds(file) << "\n";
   }
   return kDone;
