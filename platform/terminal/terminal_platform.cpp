@@ -115,10 +115,15 @@ extern "C" void onFatalSignal(int sig) {
   raise(sig);
 }
 
+// The requests to end are held back while one's handler runs: of two that
+// come at once, the first is the one noted first.
 void install(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  if (handler == onEndingSignal) {
+    for (const int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
+  }
   action.sa_flags = flags;
   sigaction(sig, &action, &gPreviousActions[sig]);
 }
