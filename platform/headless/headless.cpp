@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace exo {
 
@@ -63,13 +64,10 @@ void HeadlessPlatform::check(std::function<void()> check, std::string where) {
   script_.push_back(std::move(entry));
 }
 
-void HeadlessPlatform::check(std::function<void()> check, std::source_location where) {
-  this->check(std::move(check), std::string(where.file_name()) + ":" + std::to_string(where.line()));
-}
+std::string HeadlessPlatform::place(const char* file, int line) { return std::string(file) + ":" + std::to_string(line); }
 
-void HeadlessPlatform::hangUp(int signal, std::source_location where) {
-  check([this, signal] { ended_ = signal; }, "the hang-up at " + std::string(where.file_name()) + ":" +
-                                                 std::to_string(where.line()));
+void HeadlessPlatform::hangUp(int signal, std::string where) {
+  check([this, signal] { ended_ = signal; }, "the hang-up at " + where);
 }
 
 void HeadlessPlatform::throwIfEnded() const {
@@ -157,6 +155,10 @@ void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
 }
 
 bool HeadlessPlatform::printJob(std::string_view cp437Bytes) {
+  if (stopDuringJob_ != 0) {
+    ended_ = std::exchange(stopDuringJob_, 0);
+    throw EndRequest{ended_};
+  }
   if (!printerReady_ || !printerAccepts_) return false;
   printed_.emplace_back(cp437Bytes);
   return true;

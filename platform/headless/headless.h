@@ -16,7 +16,6 @@
 
 #include <deque>
 #include <functional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,12 +55,13 @@ class HeadlessPlatform : public Platform {
   // terminal.
   void refusedKey();
   void pressDuringWait(uint8_t code);
-  // where: the place the check was queued from, named if it never runs.
-  void check(std::function<void()> check, std::string where);
-  void check(std::function<void()> check, std::source_location where = std::source_location::current());
+  // where: the place the check was queued from (the caller's file and
+  // line), named if it never runs.
+  void check(std::function<void()> check, std::string where = place(__builtin_FILE(), __builtin_LINE()));
   // The terminal goes away (SIGHUP) or the program is told to stop (SIGTERM...)
   // at this point of the script: this wait and every later one throw EndRequest.
-  void hangUp(int signal, std::source_location where = std::source_location::current());
+  void hangUp(int signal, std::string where = place(__builtin_FILE(), __builtin_LINE()));
+  static std::string place(const char* file, int line);
   std::size_t keysLeft() const;
   // The places of the checks still queued.
   std::vector<std::string> checksLeft() const;
@@ -89,6 +89,9 @@ class HeadlessPlatform : public Platform {
   // Settings of the test.
   void setPrinterReady(bool ready) { printerReady_ = ready; }
   void setPrinterAccepts(bool accepts) { printerAccepts_ = accepts; }
+  // A request to end (SIGTERM...) comes while the printer takes the next job:
+  // the job is abandoned, the call throws EndRequest, and so does every later wait.
+  void stopDuringNextJob(int signal) { stopDuringJob_ = signal; }
   void setColour(bool colour) { colour_ = colour; }
 
   // Platform
@@ -135,6 +138,7 @@ class HeadlessPlatform : public Platform {
   double clock_ = 0;
   bool printerReady_ = true;
   bool printerAccepts_ = true;
+  int stopDuringJob_ = 0;
   std::vector<std::string> printed_;
   int keysRead_ = 0;
   int partsLeft_ = 0;
