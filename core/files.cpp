@@ -93,11 +93,8 @@ bool liesInside(const fs::path& path, const fs::path& folder) {
   return p != path.end();
 }
 
-// What a load or a save of an entry of the class folder goes through to: the
-// entry itself when it is no symbolic link (or does not exist); for a link,
-// the entry it leads to (links to links followed) when that exists inside the
-// folder. None for a link that leads out of the folder, nowhere, or round in
-// a loop: the program acts on no such entry.
+}  // namespace
+
 std::optional<fs::path> linkTarget(const fs::path& folder, const fs::path& entry) {
   struct stat st {};
   if (::lstat(entry.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return entry;
@@ -108,8 +105,6 @@ std::optional<fs::path> linkTarget(const fs::path& folder, const fs::path& entry
   if (ec || !liesInside(target, home)) return std::nullopt;
   return target;
 }
-
-}  // namespace
 
 std::optional<fs::path> entryForName(const fs::path& folder, std::string_view name) {
   if (!isPlainFileName(name)) return std::nullopt;

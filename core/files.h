@@ -129,6 +129,14 @@ void removeStaleTemporaryFiles(const Program& program);
 // for a new file. None for a name that is not a plain file name.
 std::optional<std::filesystem::path> entryForName(const std::filesystem::path& folder, std::string_view name);
 
+// What a load or a save of an entry of a folder goes through to: the entry
+// itself when it is no symbolic link (or does not exist); for a link, the
+// entry it leads to (links to links followed) when that exists inside the
+// folder. None for a link that leads out of the folder, nowhere, or round in
+// a loop: the program acts on no such entry.
+std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& folder,
+                                                const std::filesystem::path& entry);
+
 // A plain file name of the class folder: not empty, not "." or "..", and
 // without a control character (NUL included), a path separator ('/', '\') or
 // a wildcard ('*', '?').

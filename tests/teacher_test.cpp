@@ -239,29 +239,12 @@ TEST(TeacherMenu, TheLastPupilsWorkIsReplayedThroughTheLoginLoopAndWritesNothing
   EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
 }
 
-TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnce) {
-  TeacherSession s;
-  s.sentence(0, 0, "il dort");
-  s.write("PAUL.TRV", leaveAtOnceLog());
-  s.teacher();
-  s.command(6);
-  s.entry(0);
-  s.confirm();
-  EXPECT_SCREEN(s, " Exercices "_cp);
-  s.newRun();
-  s.leave();
-  EXPECT_TRUE(s.runProgram()) << s.dump();
-  EXPECT_EQ(s.program.session.pupilName, "PAUL");
-  EXPECT_EQ(s.program.state().logPosition, kLeaveAtOnceCodes);
-  EXPECT_EQ(s.program.data.results.resultsRowCount, 0);  // a replay records no result
-}
-
 // The replay's pace: it waits 150 ms before each code of the log that is
 // not part of an extended key and follows another code of the same kind
-// (here the three Enters), so that the teacher sees each step; the
-// arrows move at the pace of their menu tone. Only the replay waits: the
-// time that passes on the clock besides the tones is its waiting.
-TEST(TeacherMenu, AReplayWaits150MillisecondsBeforeEachKeyThatIsNotAnArrow) {
+// (here the three Enters), so that the teacher sees each step; the arrows
+// move at the pace of their menu tone. Only the replay waits: the time that
+// passes on the clock besides the tones is its waiting.
+TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnceAtItsPace) {
   TeacherSession s;
   s.sentence(0, 0, "il dort");
   s.write("PAUL.TRV", leaveAtOnceLog());
@@ -275,9 +258,13 @@ TEST(TeacherMenu, AReplayWaits150MillisecondsBeforeEachKeyThatIsNotAnArrow) {
     tonesBefore = s.platform.tones().size();
   });
   s.confirm();  // the replay starts
+  EXPECT_SCREEN(s, " Exercices "_cp);
   s.newRun();
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(s.program.session.pupilName, "PAUL");
+  EXPECT_EQ(s.program.state().logPosition, kLeaveAtOnceCodes);
+  EXPECT_EQ(s.program.data.results.resultsRowCount, 0);  // a replay records no result
   double toneSeconds = 0;
   for (std::size_t t = tonesBefore; t < s.platform.tones().size(); ++t) toneSeconds += s.platform.tones()[t].seconds;
   EXPECT_NEAR(s.platform.clockSeconds() - clockBefore - toneSeconds, 3 * 0.150, 1e-9);

@@ -743,7 +743,7 @@ TEST(ToolMessages, ControlCharactersOfTheInputsReachTheTerminalEscaped) {
   const fs::path res = folder.path / "Z.res";
   writeBytes(res, results);
   EXPECT_NE(runTool({"resultats", res.string()}).out.find("Z\\x1b[5mo⌂"), std::string::npos);
-  EXPECT_EQ(runTool({"resultats", res.string(), "--csv"}).out, "prénom;exercice;fini;erreurs\nZ\\x1b[5mo⌂;1;non;0\n");
+  EXPECT_EQ(runTool({"resultats", res.string(), "--csv"}).out, "\xEF\xBB\xBFprénom;exercice;fini;erreurs\nZ\\x1b[5mo⌂;1;non;0\n");
   for (const ToolRun& run : {text, shownFile}) {
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
@@ -922,7 +922,7 @@ TEST(ToolWriting, TheOtherWritingCommandsRefuseAReadOnlyFileAndCompleterNeverRep
   const fs::path page = folder.path / "bilan.html";
   writeBytes(page, {'<', 'p', '>'});
   fs::permissions(page, fs::perms::owner_read, fs::perm_options::replace);
-  const ToolRun bilan = runTool({"bilan", classe.string(), "--html", page.string()});
+  const ToolRun bilan = runTool({"bilan", classe.string(), "--html", page.string(), "--remplacer"});
   EXPECT_EQ(bilan.status, 1);
   EXPECT_EQ(bilan.out, "");
   EXPECT_EQ(bilan.err, page.string() + " : fichier en lecture seule : il n'est pas remplacé (les programmes ne "
@@ -1006,9 +1006,9 @@ TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
       {{"resultats", "A.res", "--tableur"}, "exo-fichiers resultats : option inconnue « --tableur » : --csv\n"
                                             "utilisation : exo-fichiers resultats FICHIER.res [--csv]\n"},
       {{"bilan", "--csv"}, "exo-fichiers bilan : il manque DOSSIER (le dossier de la classe)\n"
-                           "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"},
+                           "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE] [--remplacer]]\n"},
       {{"bilan", "classe", "--html"}, "exo-fichiers bilan : il manque FICHIER après --html (la page à écrire)\n"
-                                      "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"},
+                                      "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE] [--remplacer]]\n"},
       {{"travail"}, "exo-fichiers travail : il manque FICHIER.trv (le fichier de travail d'un élève)\n"
                     "utilisation : exo-fichiers travail FICHIER.trv\n"},
       {{"completer", "defauts"}, "exo-fichiers completer : il manque CLASSE (le dossier de la classe)\n"
@@ -1052,7 +1052,7 @@ TEST(ToolReports, ResultsAsATableAndAsCsv) {
             "                           3   non         12\n"
             "Jean; Paul                 2   oui          3\n");
   EXPECT_EQ(tool::resultsCsv(bytes),
-            "prénom;exercice;fini;erreurs\n"
+            "\xEF\xBB\xBFprénom;exercice;fini;erreurs\n"
             "Léa;1;oui;0\n"
             "Léa;3;non;12\n"
             "\"Jean; Paul\";2;oui;3\n");
@@ -1060,7 +1060,7 @@ TEST(ToolReports, ResultsAsATableAndAsCsv) {
   std::vector<uint8_t> none(kResultsFileSize, 0);
   std::memcpy(none.data(), empty.rows.data(), sizeof empty.rows);
   EXPECT_EQ(tool::resultsTable(none), "Aucun résultat.\n");
-  EXPECT_EQ(tool::resultsCsv(none), "prénom;exercice;fini;erreurs\n");
+  EXPECT_EQ(tool::resultsCsv(none), "\xEF\xBB\xBFprénom;exercice;fini;erreurs\n");
 }
 
 TEST(ToolReports, AWorkFileListsTheKeysByName) {

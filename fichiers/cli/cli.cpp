@@ -57,14 +57,24 @@ constexpr std::string_view kHelp =
     "      remplacés.\n"
     "  exo-fichiers resultats FICHIER.res [--csv]\n"
     "      montre les résultats des élèves en tableau, ou en CSV pour un tableur.\n"
-    "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"
+    "  exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE]\n"
+    "                   [--remplacer]]\n"
     "      le bilan de la classe : tous les fichiers de résultats du dossier (ou\n"
     "      de ses dossiers objet, phrase, pronom et sujet), par programme et par\n"
-    "      élève : les séances, les exercices finis, les erreurs par exercice et\n"
-    "      leur évolution.\n"
+    "      élève : les séances, les exercices finis et non finis, les erreurs\n"
+    "      par exercice fini et leur évolution ; une ligne d'élève enregistrée\n"
+    "      deux fois ne compte qu'une fois.\n"
     "      --csv : une ligne par élève, séance et exercice, pour un tableur ;\n"
-    "      --html : écrit aussi une page avec un graphique par programme, à\n"
-    "      imprimer.\n"
+    "      --html : écrit aussi une page avec un graphique par élève, à\n"
+    "      imprimer ; elle ne remplace pas un fichier qui n'est pas une page de\n"
+    "      bilan, sauf avec --remplacer ; --titre : le titre de la page.\n"
+    "  exo-fichiers archiver CLASSE ARCHIVE.zip\n"
+    "      met le dossier de la classe dans une archive ZIP qui garde les dates\n"
+    "      des fichiers (les séances du bilan), pour l'emporter ou le garder.\n"
+    "  exo-fichiers extraire ARCHIVE.zip CLASSE [--remplacer]\n"
+    "      remet les fichiers d'une archive dans le dossier CLASSE, avec leurs\n"
+    "      dates ; un fichier qui s'y trouve et qui diffère n'est remplacé\n"
+    "      qu'avec --remplacer.\n"
     "  exo-fichiers travail FICHIER.trv\n"
     "      montre les touches qu'un élève a tapées, dans l'ordre.\n"
     "  exo-fichiers completer DEFAUTS CLASSE\n"
@@ -154,7 +164,7 @@ std::string sourceName(const std::string& source) { return source == "-" ? std::
 // The size check of a data file, with a hint when the size is another kind's.
 bool checkSize(const fs::path& path, std::size_t size, std::size_t expected, std::string_view what, std::ostream& err) {
   if (size == expected) return true;
-  err << shownPath(path) << " : " << size << " octets ; " << what << " en a " << expected;
+  err << shownPath(path) << " : " << size << (size < 2 ? " octet ; " : " octets ; ") << what << " en a " << expected;
   std::string hint;
   for (const ProgramInfo& p : allPrograms()) {
     if (size == static_cast<std::size_t>(p.exerciseSize())) {
@@ -529,7 +539,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return resultats(rest[0], csv, out, err);
   }
   if (command == "bilan") {
-    line.syntax({{"DOSSIER", "le dossier de la classe"}}, false, "[--csv] [--html FICHIER]");
+    line.syntax({{"DOSSIER", "le dossier de la classe"}}, false, "[--csv] [--html FICHIER [--titre TITRE] [--remplacer]]");
     BilanOptions options;
     std::string why;
     if (!parseBilanArguments(rest, options, why)) {

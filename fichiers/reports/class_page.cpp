@@ -1,10 +1,11 @@
 // The page of the class report: one self-contained file (no script, font or
 // picture from elsewhere) written so that both an HTML5 parser and a strict
-// XML parser read it; the charts are inline SVG, readable in black and white.
+// XML parser read it. Per program, a small chart per pupil, all on the same
+// scales, in black and grey only, with the class's median as a faint line.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <set>
+#include <map>
 
 #include "fichiers/reports/class_report.h"
 
@@ -27,6 +28,43 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+constexpr std::string_view kNoBreak = "\u00a0";        // before ":" and inside « »
+constexpr std::string_view kNarrowNoBreak = "\u202f";  // before ";", "?" and "!"
+
+// French spacing: the space inside « » and before : ; ? ! does not break.
+std::string typeset(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    if (text[i] == ' ' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      if (next == ':') {
+        out += kNoBreak;
+        continue;
+      }
+      if (next == ';' || next == '?' || next == '!') {
+        out += kNarrowNoBreak;
+        continue;
+      }
+      if (rest.substr(1).starts_with("»")) {
+        out += kNoBreak;
+        continue;
+      }
+    }
+    if (rest.starts_with("« ")) {
+      out += "«";
+      out += kNoBreak;
+      i += std::string_view("« ").size() - 1;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// A text of the page: escaped, with French spacing.
+std::string html(std::string_view text) { return typeset(escaped(text)); }
+
 // A coordinate with one decimal, whatever the locale.
 std::string number(double v) {
   char buffer[32];
@@ -35,29 +73,45 @@ std::string number(double v) {
 }
 
 constexpr std::string_view kStyle = R"(
+html { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, Helvetica, sans-serif; color: #111; background: #fff;
-       margin: 1.5em auto; max-width: 75em; padding: 0 1em; line-height: 1.35; }
-h1 { font-size: 1.5em; margin-bottom: .8em; }
+       margin: 0; font-size: 16px; line-height: 1.35; }
+main { margin: 1.5em auto; max-width: 75em; padding: 0 1em; }
+h1 { font-size: 1.5em; margin: 0 0 .8em; }
 h1 .periode { display: block; font-size: .7em; font-weight: normal; margin-top: .2em; }
 h2 { font-size: 1.25em; border-bottom: 1px solid #444; padding-bottom: .15em; margin-top: 1.6em; }
-table { border-collapse: collapse; margin: .4em 0 1em; font-size: .92em; }
-caption { text-align: left; font-weight: bold; padding-bottom: .3em; }
-th, td { border: 1px solid #888; padding: .2em .55em; text-align: left; vertical-align: top; }
-thead th { background: #eee; }
-td.nombre { text-align: right; white-space: nowrap; }
-span.ex { white-space: nowrap; }
-.graphique { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
-figure { margin: 0; flex: 3 1 36em; max-width: 48em; }
-figure svg { display: block; width: 100%; height: auto; }
-figcaption { font-size: .88em; margin-top: .3em; }
-.graphique table { flex: 2 1 20em; }
+.alerte { border: 2px solid #000; padding: .4em .7em; margin: 1em 0; }
+.alerte p { margin: .3em 0; }
 .note { font-size: .9em; }
+table { border-collapse: collapse; margin: .4em 0 1em; font-size: .875em; }
+caption { text-align: left; font-weight: bold; padding-bottom: .3em; }
+th, td { border: 1px solid #888; padding: .2em .45em; text-align: left; vertical-align: top; }
+thead th { background: #eee; font-weight: bold; }
+td.nombre { text-align: right; white-space: nowrap; }
+tbody th { font-weight: normal; overflow-wrap: anywhere; }
+.eleves { display: grid; grid-template-columns: repeat(auto-fill, minmax(23em, 1fr)); gap: 1em 1.5em; margin: .6em 0; }
+figure.eleve { margin: 0; display: grid; grid-template-columns: 240px minmax(6.5em, 1fr); column-gap: .6em;
+               align-items: start; }
+figure.eleve figcaption { grid-column: 1 / 3; font-weight: bold; margin-bottom: .15em; overflow-wrap: anywhere; }
+figure.eleve svg { display: block; width: 240px; height: auto; }
+dl.chiffres { margin: 0; font-size: .8125em; }
+dl.chiffres div { margin: 0 0 .25em; }
+dl.chiffres dt, dl.chiffres dd { display: inline; margin: 0; }
+dl.chiffres dt { font-weight: normal; }
+dl.chiffres dd { font-weight: bold; }
+@media (max-width: 30em) {
+  body { font-size: 15px; }
+  main { margin: .8em auto; padding: 0 .6em; }
+  th, td { padding: .2em .3em; }
+  .eleves { grid-template-columns: 1fr; }
+}
 @page { size: A4 portrait; margin: 14mm 12mm; }
 @media print {
-  body { margin: 0; padding: 0; max-width: none; font-size: 10pt; }
+  body { font-size: 10pt; }
+  main { margin: 0; padding: 0; max-width: none; }
   h2 { break-after: avoid; }
-  .graphique { display: block; }
-  figure { max-width: none; break-inside: avoid; }
+  .eleves { grid-template-columns: repeat(2, 1fr); }
+  figure.eleve { break-inside: avoid; }
   table { break-inside: auto; }
   tr { break-inside: avoid; }
   thead { display: table-header-group; }
@@ -65,292 +119,304 @@ figcaption { font-size: .88em; margin-top: .3em; }
 }
 )";
 
-// Each pupil's look in a chart: a colour for the screen, and for black and
-// white a marker and a line dash; no two of the first fifty pupils have both.
-constexpr std::string_view kColours[] = {"#1f4e79", "#b03a2e", "#1e7b34", "#7d3c98",
-                                         "#8a5a00", "#117a8b", "#444444", "#a04000"};
-constexpr std::string_view kDashes[] = {"", "7 4", "2 3", "9 3 2 3", "14 4 4 4"};
-constexpr int kMarkers = 10;
+// ----- The panels' scales --------------------------------------------------------------------
 
-struct Look {
-  std::string_view colour, dash;
-  int marker;
+constexpr double kPanelWidth = 240, kPanelHeight = 132;
+constexpr double kPlotLeft = 28, kPlotRight = 232, kPlotTop = 8, kPlotBottom = 108;
+constexpr double kTickFont = 12;
+
+// The errors' scale: from 0 to a top of 1, 2 or 5 times a power of ten
+// times the steps, three steps at most, so that the labels stay apart.
+struct ErrorScale {
+  double top = 1, step = 1;
+};
+ErrorScale errorScale(double highest) {
+  constexpr double kSteps[] = {1, 2, 5};
+  ErrorScale s;
+  for (int k = 1; std::ceil(highest / s.step) > 3; ++k) s.step = std::pow(10.0, k / 3) * kSteps[k % 3];
+  s.top = std::max(1.0, std::ceil(highest / s.step)) * s.step;
+  return s;
+}
+
+// The time across: the program's first to last sitting, with a margin so
+// that the points at both ends stay off the axis; a single day spans a day.
+struct TimeScale {
+  double from = 0, to = 1;
+  double x(std::time_t t) const {
+    return kPlotLeft + 6 + (kPlotRight - kPlotLeft - 12) * (static_cast<double>(t) - from) / (to - from);
+  }
+};
+TimeScale timeScale(std::time_t first, std::time_t last) {
+  const double span = static_cast<double>(last - first);
+  const double margin = std::max(span * 0.03, 43200.0);
+  return {static_cast<double>(first) - margin, static_cast<double>(last) + margin};
+}
+
+constexpr std::string_view kShortMonths[12] = {"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                                               "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+
+std::time_t localTime(int year, int month, int day, int hour) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month;  // mktime carries a month past December into the next year
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+struct Tick {
+  std::time_t at;
+  std::string label;
 };
 
-Look lookOf(std::size_t i) {
-  return {kColours[i % std::size(kColours)], kDashes[(i % 5 + i / 10) % 5], static_cast<int>(i % kMarkers)};
+// The date ticks for the range: days, weeks (Mondays), months, quarters or
+// years, the finest that leaves room for each label (labels of a given width
+// in a panel's width).
+std::vector<Tick> dateTicks(const TimeScale& scale) {
+  const auto from = static_cast<std::time_t>(scale.from), to = static_cast<std::time_t>(scale.to);
+  std::tm start{};
+  localtime_r(&from, &start);
+  std::tm end{};
+  localtime_r(&to, &end);
+  // Within a school year the months alone are clear; past a year they take the year.
+  const bool years = scale.to - scale.from > 400 * 86400.0;
+  const double room = kPlotRight - kPlotLeft;
+  struct Step {
+    int days, months;
+    double labelWidth;
+  };
+  // Day steps are put at noon, the middle of the day; month steps on the 1st.
+  const double month = years ? 62 : 46;
+  const Step steps[] = {{1, 0, 44},     {2, 0, 44},     {7, 0, 44},     {14, 0, 44},   {0, 1, month},
+                        {0, 2, month}, {0, 3, month}, {0, 6, month}, {0, 12, 44}};
+  std::vector<Tick> ticks;
+  for (const Step& step : steps) {
+    ticks.clear();
+    const std::size_t most = static_cast<std::size_t>(room / step.labelWidth);
+    if (step.days > 0) {
+      // From the first day (weeks: its Monday), day by day.
+      int offset = 0;
+      if (step.days >= 7) offset = -((start.tm_wday + 6) % 7);
+      for (int d = offset; ticks.size() <= most; d += step.days) {
+        const std::time_t t = localTime(start.tm_year + 1900, start.tm_mon, start.tm_mday + d, 12);
+        if (t > to) break;
+        if (t < from) continue;
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        const std::string day = (tm.tm_mday < 10 ? "0" : "") + std::to_string(tm.tm_mday);
+        const std::string month = (tm.tm_mon < 9 ? "0" : "") + std::to_string(tm.tm_mon + 1);
+        ticks.push_back({t, day + "/" + month});
+      }
+    } else {
+      for (int m = 0; ticks.size() <= most; ++m) {
+        const int month = start.tm_mon + 1 + m;  // the first 1st after the start
+        const std::time_t t = localTime(start.tm_year + 1900, month, 1, 0);
+        if (t > to) break;
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        if (tm.tm_mon % step.months != 0) continue;
+        std::string label = step.months == 12 ? std::to_string(tm.tm_year + 1900) : std::string(kShortMonths[tm.tm_mon]);
+        if (years && step.months < 12) label += " " + std::to_string((tm.tm_year + 1900) % 100);
+        ticks.push_back({t, label});
+      }
+    }
+    if (ticks.size() <= most && !ticks.empty()) return ticks;
+  }
+  return ticks;
 }
 
-std::string dashAttribute(const Look& look) {
-  return look.dash.empty() ? std::string() : " stroke-dasharray=\"" + std::string(look.dash) + "\"";
-}
+// ----- One pupil's panel --------------------------------------------------------------------
 
-// Filled and hollow circle, square, triangle and diamond, then a cross and a plus.
-std::string marker(const Look& look, double x, double y) {
-  const std::string colour(look.colour);
-  const bool hollow = look.marker >= 4 && look.marker < 8;
-  const std::string paint = " fill=\"" + (hollow ? std::string("#fff") : colour) + "\" stroke=\"" + colour +
-                            "\" stroke-width=\"1.5\"/>";
-  const auto point = [](double px, double py) { return number(px) + "," + number(py); };
-  switch (look.marker % 4 + (look.marker >= 8 ? 4 : 0)) {
-    case 0: return "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"4\"" + paint;
-    case 1:
-      return "<rect x=\"" + number(x - 3.6) + "\" y=\"" + number(y - 3.6) + "\" width=\"7.2\" height=\"7.2\"" + paint;
-    case 2:
-      return "<polygon points=\"" + point(x, y - 5) + " " + point(x + 4.8, y + 3.6) + " " + point(x - 4.8, y + 3.6) +
-             "\"" + paint;
-    case 3:
-      return "<polygon points=\"" + point(x, y - 5.2) + " " + point(x + 5.2, y) + " " + point(x, y + 5.2) + " " +
-             point(x - 5.2, y) + "\"" + paint;
-    default: {
-      const std::string d = look.marker == 8 ? "M" + point(x - 4, y - 4) + "L" + point(x + 4, y + 4) + "M" +
-                                                   point(x - 4, y + 4) + "L" + point(x + 4, y - 4)
-                                             : "M" + point(x - 5, y) + "L" + point(x + 5, y) + "M" + point(x, y - 5) +
-                                                   "L" + point(x, y + 5);
-      return "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"/>";
+// The class's median of the errors per finished exercise, sitting by sitting
+// (a results file is a sitting of the class).
+std::vector<std::pair<std::time_t, double>> classMedian(const ProgramResults& p) {
+  std::map<std::pair<std::time_t, std::string>, std::vector<double>> bySitting;
+  for (const PupilResults& pupil : p.pupils) {
+    for (const Sitting& s : pupil.sittings) {
+      if (const auto v = s.perFinished()) bySitting[{s.time, s.file}].push_back(*v);
     }
   }
-}
-
-double perExerciseValue(const Sitting& s) {
-  return s.exercises.empty() ? 0.0 : static_cast<double>(s.errors()) / static_cast<double>(s.exercises.size());
-}
-
-std::string exerciseNumbers(const Sitting& s) {
-  std::string out = "ex. ";
-  for (std::size_t i = 0; i < s.exercises.size(); ++i) out += (i ? ", " : "") + std::to_string(s.exercises[i].exercise);
+  std::vector<std::pair<std::time_t, double>> out;
+  for (auto& [sitting, values] : bySitting) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    out.emplace_back(sitting.first, n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+  }
   return out;
 }
 
-// The chart of one program: a line per pupil through the pupil's sittings,
-// the date across, the errors per exercise up, the exercises done above each
-// point; the legend under it.
-std::string chart(const ProgramResults& p, int index) {
-  constexpr double kWidth = 660, kLeft = 56, kRight = 16, kTop = 30, kPlotHeight = 220, kAxisBand = 50;
-  constexpr double kInset = 26, kLegendRow = 22;
-  constexpr int kLegendColumns = 3;
-  const double plotWidth = kWidth - kLeft - kRight;
-  const double bottom = kTop + kPlotHeight;
+struct Scales {
+  ErrorScale errors;
+  TimeScale time;
+  std::vector<Tick> ticks;
+  std::vector<std::pair<std::time_t, double>> median;
+  double y(double v) const { return kPlotBottom - (kPlotBottom - kPlotTop) * v / errors.top; }
+};
 
-  double highest = 0;
-  for (const PupilResults& pupil : p.pupils) {
-    for (const Sitting& s : pupil.sittings) highest = std::max(highest, perExerciseValue(s));
+std::string polyline(const std::vector<std::pair<double, double>>& points, std::string_view attributes) {
+  std::string out = "<polyline points=\"";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    out += (i ? " " : "") + number(points[i].first) + "," + number(points[i].second);
   }
-  // Grid steps of 1, 2 or 5 times a power of ten, five at most.
-  constexpr double kSteps[] = {1, 2, 5};
-  double step = 1;
-  for (int k = 1; std::ceil(highest / step) > 5; ++k) step = std::pow(10.0, k / 3) * kSteps[k % 3];
-  const double top = std::max(1.0, std::ceil(highest / step)) * step;
-  const auto yOf = [&](double v) { return kTop + kPlotHeight * (1 - v / top); };
-  const auto xOf = [&](std::time_t t) {
-    if (p.last == p.first) return kLeft + plotWidth / 2;
-    const double share = static_cast<double>(t - p.first) / static_cast<double>(p.last - p.first);
-    return kLeft + kInset + (plotWidth - 2 * kInset) * share;
-  };
+  return out + "\" " + std::string(attributes) + "/>\n";
+}
 
-  const std::size_t legendRows = (p.pupils.size() + kLegendColumns - 1) / kLegendColumns;
-  const double legendTop = bottom + kAxisBand + 14;
-  const double height = legendTop + static_cast<double>(legendRows) * kLegendRow;
-  const std::string id = "graphique-" + std::to_string(index);
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kWidth) + " " + number(height) +
-                    "\" width=\"" + number(kWidth) + "\" height=\"" + number(height) +
-                    "\" role=\"img\" aria-labelledby=\"" + id + "-titre\" font-size=\"12\">\n";
-  out += "<title id=\"" + id + "-titre\">" + escaped(p.name) +
-         " : erreurs par exercice de chaque élève, séance par séance</title>\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"" + number(kWidth) + "\" height=\"" + number(height) + "\" fill=\"#fff\"/>\n";
-
+std::string panel(const PupilResults& pupil, const Scales& s) {
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kPanelWidth) + " " +
+                    number(kPanelHeight) + "\" width=\"" + number(kPanelWidth) + "\" height=\"" +
+                    number(kPanelHeight) + "\" role=\"img\" aria-label=\"" +
+                    html(pupil.name + " : erreurs par exercice fini, séance par séance") + "\" font-size=\"" +
+                    number(kTickFont) + "\">\n";
   // The grid and the errors' scale.
-  for (double v = 0; v <= top + step / 2; v += step) {
-    const std::string y = number(yOf(v));
-    out += "<line x1=\"" + number(kLeft) + "\" y1=\"" + y + "\" x2=\"" + number(kLeft + plotWidth) + "\" y2=\"" + y +
-           "\" stroke=\"#c8c8c8\" stroke-width=\"1\"/>\n";
-    out += "<text x=\"" + number(kLeft - 7) + "\" y=\"" + number(yOf(v) + 4) + "\" text-anchor=\"end\">" +
+  for (double v = 0; v <= s.errors.top + s.errors.step / 2; v += s.errors.step) {
+    const std::string y = number(s.y(v));
+    out += "<line x1=\"" + number(kPlotLeft) + "\" y1=\"" + y + "\" x2=\"" + number(kPlotRight) + "\" y2=\"" + y +
+           "\" stroke=\"" + (v == 0 ? "#000" : "#ddd") + "\" stroke-width=\"1\"/>\n";
+    out += "<text x=\"" + number(kPlotLeft - 5) + "\" y=\"" + number(s.y(v) + 4) + "\" text-anchor=\"end\">" +
            std::to_string(static_cast<long>(v)) + "</text>\n";
   }
-  out += "<text x=\"14\" y=\"" + number(kTop + kPlotHeight / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 14 " +
-         number(kTop + kPlotHeight / 2) + ")\">Erreurs par exercice</text>\n";
-  out += "<path d=\"M" + number(kLeft) + "," + number(kTop - 10) + "V" + number(bottom) + "H" + number(kLeft + plotWidth) +
-         "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.2\"/>\n";
-
-  // The dates of the sittings; a label too close to the one before is left out.
-  std::vector<std::time_t> times;
-  for (const PupilResults& pupil : p.pupils) {
-    for (const Sitting& s : pupil.sittings) times.push_back(s.time);
+  // The date ticks.
+  for (const Tick& t : s.ticks) {
+    const std::string x = number(s.time.x(t.at));
+    out += "<line x1=\"" + x + "\" y1=\"" + number(kPlotBottom) + "\" x2=\"" + x + "\" y2=\"" +
+           number(kPlotBottom + 4) + "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+    out += "<text x=\"" + x + "\" y=\"" + number(kPlotBottom + 17) + "\" text-anchor=\"middle\">" + escaped(t.label) +
+           "</text>\n";
   }
-  std::sort(times.begin(), times.end());
-  const bool years = isoDate(p.first).substr(0, 4) != isoDate(p.last).substr(0, 4);
-  std::string lastDay;
-  double lastLabel = -1e9;
-  for (const std::time_t t : times) {
-    const std::string day = isoDate(t);
-    if (day == lastDay) continue;
-    lastDay = day;
-    const double x = xOf(t);
-    out += "<line x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) + "\" y2=\"" +
-           number(bottom + 5) + "\" stroke=\"#000\" stroke-width=\"1\"/>\n";
-    if (x - lastLabel < 46) continue;
-    lastLabel = x;
-    const std::string shown = shortDate(t);  // JJ/MM/AAAA
-    out += "<text x=\"" + number(x) + "\" y=\"" + number(bottom + 19) + "\" text-anchor=\"middle\">" +
-           (years ? shown.substr(0, 6) + shown.substr(8) : shown.substr(0, 5)) + "</text>\n";
+  // The class's median, faint, under the pupil's line.
+  std::vector<std::pair<double, double>> median;
+  for (const auto& [t, v] : s.median) median.emplace_back(s.time.x(t), s.y(v));
+  if (median.size() > 1) {
+    out += polyline(median, "class=\"mediane\" fill=\"none\" stroke=\"#b8b8b8\" stroke-width=\"3\" "
+                            "stroke-linejoin=\"round\"");
   }
-  out += "<text x=\"" + number(kLeft + plotWidth / 2) + "\" y=\"" + number(bottom + 40) +
-         "\" text-anchor=\"middle\">Date de la séance</text>\n";
-
-  // The exercises done, above each point; labels of one sitting that would
-  // overlap are moved up, from the lowest point to the highest.
-  struct Label {
-    double x, y;
-    std::size_t pupil, sitting;
-  };
-  std::vector<Label> labels;
-  for (std::size_t i = 0; i < p.pupils.size(); ++i) {
-    for (std::size_t s = 0; s < p.pupils[i].sittings.size(); ++s) {
-      const Sitting& sitting = p.pupils[i].sittings[s];
-      labels.push_back({xOf(sitting.time), yOf(perExerciseValue(sitting)) - 9, i, s});
-    }
+  // The pupil's sittings with a finished exercise, as a line with a dot at each.
+  std::vector<std::pair<double, double>> points;
+  for (const Sitting& sitting : pupil.sittings) {
+    if (const auto v = sitting.perFinished()) points.emplace_back(s.time.x(sitting.time), s.y(*v));
   }
-  std::sort(labels.begin(), labels.end(),
-            [](const Label& a, const Label& b) { return a.x != b.x ? a.x < b.x : a.y > b.y; });
-  for (std::size_t k = 1; k < labels.size(); ++k) {
-    if (labels[k].x - labels[k - 1].x < 40 && labels[k].y > labels[k - 1].y - 11) {
-      labels[k].y = std::max(10.0, labels[k - 1].y - 11);
-    }
+  if (points.size() > 1) {
+    out += polyline(points, "class=\"eleve\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.5\" stroke-linejoin=\"round\"");
   }
-
-  // A line per pupil; over the lines the labels, each on a white outline;
-  // over them the markers.
-  for (std::size_t i = 0; i < p.pupils.size(); ++i) {
-    const PupilResults& pupil = p.pupils[i];
-    if (pupil.sittings.size() < 2) continue;
-    const Look look = lookOf(i);
-    out += "<polyline class=\"eleve\" points=\"";
-    for (std::size_t s = 0; s < pupil.sittings.size(); ++s) {
-      out += (s ? " " : "") + number(xOf(pupil.sittings[s].time)) + "," +
-             number(yOf(perExerciseValue(pupil.sittings[s])));
-    }
-    out += "\" fill=\"none\" stroke=\"" + std::string(look.colour) + "\" stroke-width=\"2\"" + dashAttribute(look) +
-           "/>\n";
-  }
-  out += "<g class=\"exercices\" font-size=\"10\" text-anchor=\"middle\" stroke=\"#fff\" stroke-width=\"3\" "
-         "paint-order=\"stroke\">\n";
-  for (const Label& label : labels) {
-    out += "<text x=\"" + number(label.x) + "\" y=\"" + number(label.y) + "\">" +
-           exerciseNumbers(p.pupils[label.pupil].sittings[label.sitting]) + "</text>\n";
-  }
-  out += "</g>\n";
-  for (std::size_t i = 0; i < p.pupils.size(); ++i) {
-    const PupilResults& pupil = p.pupils[i];
-    out += "<g class=\"eleve\">\n<title>" + escaped(pupil.name) + "</title>\n";
-    for (const Sitting& sitting : pupil.sittings) {
-      out += marker(lookOf(i), xOf(sitting.time), yOf(perExerciseValue(sitting))) + "\n";
-    }
-    out += "</g>\n";
-  }
-
-  // The legend: each pupil's line, marker and name.
-  const double column = plotWidth / kLegendColumns;
-  for (std::size_t i = 0; i < p.pupils.size(); ++i) {
-    const Look look = lookOf(i);
-    const double x = kLeft + static_cast<double>(i % kLegendColumns) * column;
-    const double y = legendTop + static_cast<double>(i / kLegendColumns) * kLegendRow;
-    out += "<line x1=\"" + number(x) + "\" y1=\"" + number(y) + "\" x2=\"" + number(x + 36) + "\" y2=\"" + number(y) +
-           "\" stroke=\"" + std::string(look.colour) + "\" stroke-width=\"2\"" + dashAttribute(look) + "/>\n";
-    out += marker(look, x + 18, y) + "\n";
-    out += "<text x=\"" + number(x + 44) + "\" y=\"" + number(y + 4) + "\">" + escaped(p.pupils[i].name) + "</text>\n";
-  }
-  out += "</svg>\n";
+  out += "<g class=\"seances\" fill=\"#000\">\n";
+  for (const auto& [x, y] : points) out += "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"2.4\"/>\n";
+  out += "</g>\n</svg>\n";
   return out;
+}
+
+std::string figures(const PupilResults& pupil, const std::string& trend) {
+  const auto line = [](std::string_view label, const std::string& value) {
+    return "<div><dt>" + html(std::string(label) + " :") + "</dt> <dd>" + html(value) + "</dd></div>\n";
+  };
+  return "<dl class=\"chiffres\">\n" + line("Séances", std::to_string(pupil.sittings.size())) +
+         line("Exercices finis", std::to_string(pupil.finished())) +
+         line("Non finis", std::to_string(pupil.unfinished())) +
+         line("Erreurs par exercice fini", perFinishedText(pupil)) + line("Évolution", trend) + "</dl>\n";
 }
 
 std::string summaryTable(const ProgramResults& p) {
-  std::string out = "<table class=\"bilan\">\n<caption>" + escaped(p.name) + " : bilan par élève</caption>\n";
-  out += "<thead><tr><th scope=\"col\">Élève</th><th scope=\"col\">Séances</th><th scope=\"col\">Exercices</th>"
-         "<th scope=\"col\">Finis</th><th scope=\"col\">Erreurs par exercice</th><th scope=\"col\">Évolution</th>"
-         "</tr></thead>\n<tbody>\n";
+  std::string out = "<table class=\"bilan\">\n<caption>" + html(p.name + " : bilan par élève") + "</caption>\n";
+  out += "<thead><tr><th scope=\"col\">Élève</th><th scope=\"col\">Séances</th><th scope=\"col\">Finis</th>"
+         "<th scope=\"col\">Non finis</th><th scope=\"col\">Erreurs par exercice fini</th>"
+         "<th scope=\"col\">Évolution</th></tr></thead>\n<tbody>\n";
   for (const PupilResults& pupil : p.pupils) {
     out += "<tr><th scope=\"row\">" + escaped(pupil.name) + "</th><td class=\"nombre\">" +
-           std::to_string(pupil.sittings.size()) + "</td><td class=\"nombre\">" + std::to_string(pupil.exercises()) +
-           "</td><td class=\"nombre\">" + std::to_string(pupil.finished()) + "</td><td class=\"nombre\">" +
-           perExercise(pupil.errors(), pupil.exercises()) + "</td><td>" + escaped(trendText(pupil)) + "</td></tr>\n";
+           std::to_string(pupil.sittings.size()) + "</td><td class=\"nombre\">" + std::to_string(pupil.finished()) +
+           "</td><td class=\"nombre\">" + std::to_string(pupil.unfinished()) + "</td><td class=\"nombre\">" +
+           perFinishedText(pupil) + "</td><td>" + html(trendText(trendOf(pupil, p.datesLost.has_value()))) +
+           "</td></tr>\n";
   }
   return out + "</tbody>\n</table>\n";
 }
 
-// The chart's numbers: one line per pupil and sitting.
-std::string chartTable(const ProgramResults& p) {
-  std::string out = "<table class=\"donnees\">\n<caption>Les nombres du graphique</caption>\n";
-  out += "<thead><tr><th scope=\"col\">Élève</th><th scope=\"col\">Date</th>"
-         "<th scope=\"col\">Exercices faits : erreurs</th><th scope=\"col\">Erreurs par exercice</th></tr></thead>\n"
-         "<tbody>\n";
-  for (const PupilResults& pupil : p.pupils) {
-    for (std::size_t s = 0; s < pupil.sittings.size(); ++s) {
-      const Sitting& sitting = pupil.sittings[s];
-      out += "<tr>";
-      if (s == 0) {
-        out += "<th scope=\"row\"" +
-               (pupil.sittings.size() > 1 ? " rowspan=\"" + std::to_string(pupil.sittings.size()) + "\"" : "") + ">" +
-               escaped(pupil.name) + "</th>";
-      }
-      std::string done;
-      for (const ExerciseDone& e : sitting.exercises) {
-        done += (done.empty() ? "" : ", ") + std::string("<span class=\"ex\">ex. ") + std::to_string(e.exercise) +
-                " : " + std::to_string(e.errors) + (e.finished ? "" : " (non fini)") + "</span>";
-      }
-      out += "<td>" + shortDate(sitting.time) + "</td><td>" + done + "</td><td class=\"nombre\">" +
-             perExercise(sitting.errors(), sitting.exercises.size()) + "</td></tr>\n";
-    }
+std::string programSection(const ProgramResults& p, int index) {
+  std::string out = "<section class=\"programme\" id=\"programme-" + std::to_string(index) + "\">\n<h2>" +
+                    escaped(p.name) + "</h2>\n";
+  if (p.files == 0) return out + "<p>Aucun résultat.</p>\n</section>\n";
+  std::string line = std::to_string(p.files) + (p.files == 1 ? " séance," : " séances,") +
+                     dateRange(p.first, p.last, shortDate) + " ; " + std::to_string(p.pupils.size()) +
+                     (p.pupils.size() == 1 ? " élève" : " élèves");
+  if (p.folders.size() > 1) {
+    std::string names;
+    for (const std::string& f : p.folders) names += (names.empty() ? "" : " et ") + f;
+    line += " (dossiers " + names + " lus ensemble)";
   }
-  return out + "</tbody>\n</table>\n";
+  out += "<p>" + html(line + ".") + "</p>\n" + summaryTable(p);
+  if (p.datesLost) {
+    return out + "<p class=\"note\">" +
+           html("Pas de graphique : les dates des fichiers semblent perdues (" + *p.datesLost + ").") +
+           "</p>\n</section>\n";
+  }
+  double highest = 0;
+  for (const PupilResults& pupil : p.pupils) {
+    for (const Sitting& s : pupil.sittings) highest = std::max(highest, s.perFinished().value_or(0));
+  }
+  Scales scales{errorScale(highest), timeScale(p.first, p.last), {}, classMedian(p)};
+  scales.ticks = dateTicks(scales.time);
+  out += "<p class=\"note\">" +
+         html("Ci-dessous, un graphique par élève, tous à la même échelle : les erreurs par exercice fini à chaque "
+              "séance (points noirs), et en gris clair la médiane de la classe à chaque séance. Les chiffres de "
+              "l'élève sont à côté de son graphique.") +
+         "</p>\n<div class=\"eleves\">\n";
+  for (const PupilResults& pupil : p.pupils) {
+    out += "<figure class=\"eleve\">\n<figcaption>" + escaped(pupil.name) + "</figcaption>\n" + panel(pupil, scales) +
+           figures(pupil, trendText(trendOf(pupil, false))) + "</figure>\n";
+  }
+  return out + "</div>\n</section>\n";
 }
 
 }  // namespace
 
-std::string classPage(const ClassResults& results) {
-  const std::string name = escaped(results.name);
+std::string classPage(const ClassResults& results, const std::optional<std::string>& title) {
   const bool empty = results.empty();
+  const std::string heading = title ? *title : "Bilan de la classe « " + results.name + " »";
   const std::string range = empty ? std::string() : dateRange(results.first(), results.last(), longDate);
   std::string out = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"fr\" xml:lang=\"fr\">\n<head>\n"
                     "<meta charset=\"utf-8\"/>\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n";
-  out += "<title>Bilan de la classe « " + name + " »" + (empty ? "" : "," + range) + "</title>\n";
-  out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
-  out += "<h1>Bilan de la classe « " + name + " »";
-  if (!empty) out += "<span class=\"periode\">" + range.substr(1) + "</span>";
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n" +
+                    std::string(kPageMark) + "\n";
+  out += "<title>" + html(heading + (empty ? "" : "," + range)) + "</title>\n";
+  out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n<main>\n";
+  out += "<h1>" + html(heading);
+  if (!empty) out += "<span class=\"periode\">" + html(range.substr(1)) + "</span>";
   out += "</h1>\n";
+  std::string alerts;
+  for (const ProgramResults& p : results.programs) {
+    if (p.datesLost) {
+      alerts += "<p>" + html("Attention : " + p.name + " : les dates des fichiers semblent perdues : " + *p.datesLost +
+                             ". Une copie ne les a sans doute pas gardées : pas d'évolution ni de graphique pour ce "
+                             "programme.") +
+                "</p>\n";
+    }
+  }
+  if (!alerts.empty()) out += "<div class=\"alerte\" role=\"alert\">\n" + alerts + "</div>\n";
   if (empty) {
-    out += "<p class=\"vide\">Aucun résultat : ce dossier ne contient aucun résultat d'élève.</p>\n";
+    out += "<p class=\"vide\">" + html("Aucun résultat : ce dossier ne contient aucun résultat d'élève.") + "</p>\n";
   } else {
-    out += "<p class=\"note\">Un fichier de résultats est une séance, datée du jour où il a été enregistré. "
-           "Erreurs : en moyenne par exercice fait. Évolution : des erreurs par exercice, de la première à la dernière "
-           "séance de l'élève.</p>\n";
+    std::string note = "Un fichier de résultats est une séance, datée du jour où il a été enregistré. Erreurs : en "
+                       "moyenne par exercice fini ; les exercices non finis sont comptés à part. Évolution : à partir "
+                       "de " + std::to_string(kTrendSittings) +
+                       " séances avec un exercice fini, les erreurs par exercice fini de la seconde moitié des "
+                       "séances comparées à celles de la première moitié ; un écart de moins de 0,5 : « pas de "
+                       "changement net ».";
+    if (const int repeated = results.repeatedRows()) {
+      note += " " + std::to_string(repeated) +
+              (repeated == 1 ? " ligne d'élève déjà comptée dans un fichier plus ancien n'a pas été recomptée."
+                             : " lignes d'élèves déjà comptées dans un fichier plus ancien n'ont pas été recomptées.");
+    }
+    out += "<p class=\"note\">" + html(note) + "</p>\n";
   }
   if (!results.skipped.empty()) {
-    out += "<p class=\"note\">Fichiers laissés de côté :</p>\n<ul class=\"note\">\n";
-    for (const SkippedFile& f : results.skipped) out += "<li>" + escaped(f.relative) + " : " + escaped(f.why) + "</li>\n";
+    out += "<p class=\"note\">" + html("Fichiers laissés de côté :") + "</p>\n<ul class=\"note\">\n";
+    for (const SkippedFile& f : results.skipped) out += "<li>" + html(f.relative + " : " + f.why) + "</li>\n";
     out += "</ul>\n";
   }
   if (!empty) {
     int index = 0;
-    for (const ProgramResults& p : results.programs) {
-      ++index;
-      out += "<section class=\"programme\" id=\"programme-" + std::to_string(index) + "\">\n<h2>" + escaped(p.name) +
-             "</h2>\n";
-      if (p.files == 0) {
-        out += "<p>Aucun résultat.</p>\n</section>\n";
-        continue;
-      }
-      out += "<p>" + std::to_string(p.files) + (p.files == 1 ? " séance," : " séances,") +
-             dateRange(p.first, p.last, shortDate) + " ; " + std::to_string(p.pupils.size()) +
-             (p.pupils.size() == 1 ? " élève" : " élèves") + ".</p>\n";
-      out += summaryTable(p);
-      out += "<div class=\"graphique\">\n<figure>\n" + chart(p, index) +
-             "<figcaption>Erreurs par exercice de chaque élève, séance par séance ; au-dessus de chaque point, les "
-             "exercices faits. Les nombres sont dans le tableau à côté.</figcaption>\n</figure>\n" +
-             chartTable(p) + "</div>\n</section>\n";
-    }
+    for (const ProgramResults& p : results.programs) out += programSection(p, ++index);
   }
-  return out + "</body>\n</html>\n";
+  return out + "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace exo::tool

@@ -50,7 +50,8 @@ std::string resultsTable(std::span<const uint8_t> bytes) {
 }
 
 std::string resultsCsv(std::span<const uint8_t> bytes) {
-  std::string out = "prénom;exercice;fini;erreurs\n";
+  std::string out(kUtf8Bom);
+  out += "prénom;exercice;fini;erreurs\n";
   for (const ResultSlot& r : resultSlots(bytes)) {
     out += csvField(escapeControls(cp437ToUtf8(r.name))) + ";" + std::to_string(r.exercise) + ";" + (r.finished ? "oui" : "non") + ";" +
            std::to_string(r.errors) + "\n";

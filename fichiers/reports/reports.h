@@ -22,9 +22,9 @@ std::vector<ResultSlot> resultSlots(std::span<const uint8_t> bytes);
 // The results of a results file (272 bytes): one line per exercise done,
 // the pupil's first name on the first line of the pupil, as a table...
 std::string resultsTable(std::span<const uint8_t> bytes);
-// ... or as CSV for a spreadsheet: a heading line, then
-// "prénom;exercice;fini;erreurs" per exercise done (";" separates the
-// columns, as French spreadsheets expect).
+// ... or as CSV for a spreadsheet: UTF-8 behind a byte-order mark, a
+// heading line, then "prénom;exercice;fini;erreurs" per exercise done (";"
+// separates the columns, as French spreadsheets expect).
 std::string resultsCsv(std::span<const uint8_t> bytes);
 
 // The name of a key as the keyboard shows it: "Droite", "Entrée", "Ctrl+T",

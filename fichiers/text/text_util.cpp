@@ -234,9 +234,12 @@ std::string padLeft(std::string_view utf8, std::size_t width) {
 }
 
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(";\"\n\r") == std::string_view::npos) return std::string(text);
+  std::string guarded;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) guarded = "'";
+  guarded += text;
+  if (guarded.find_first_of(";\"\n\r") == std::string::npos) return guarded;
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : guarded) {
     if (c == '"') out += '"';
     out += c;
   }

@@ -57,7 +57,12 @@ std::string padRight(std::string_view utf8, std::size_t width);
 std::string padLeft(std::string_view utf8, std::size_t width);
 
 // A field of a CSV line with ";" between fields: quoted when it holds a
-// ";", a quote or a line end, its quotes doubled.
+// ";", a quote or a line end, its quotes doubled. A text that starts with
+// "=", "+", "-", "@", a tab or a carriage return, which a spreadsheet would
+// take for a formula, gets an apostrophe in front ("'=1+1").
 std::string csvField(std::string_view text);
+// The byte-order mark that opens a CSV file, by which spreadsheets know it
+// for UTF-8.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace exo::tool
