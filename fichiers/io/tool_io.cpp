@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 
 namespace exo::tool {
 
-namespace {
-
-// Why a call of the system failed, in words.
 std::string reason(int error) {
   switch (error) {
     case EACCES:
@@ -41,6 +38,8 @@ std::string reason(int error) {
     default: return "erreur " + std::to_string(error);
   }
 }
+
+namespace {
 
 // What an entry that is not a regular file is.
 std::string notAFile(mode_t mode) {
