@@ -164,7 +164,7 @@ std::string sourceName(const std::string& source) { return source == "-" ? std::
 // The size check of a data file, with a hint when the size is another kind's.
 bool checkSize(const fs::path& path, std::size_t size, std::size_t expected, std::string_view what, std::ostream& err) {
   if (size == expected) return true;
-  err << shownPath(path) << " : " << size << (size < 2 ? " octet ; " : " octets ; ") << what << " en a " << expected;
+  err << shownPath(path) << " : " << plural(size, "octet", "octets") << " ; " << what << " en a " << expected;
   std::string hint;
   for (const ProgramInfo& p : allPrograms()) {
     if (size == static_cast<std::size_t>(p.exerciseSize())) {
@@ -337,8 +337,8 @@ int ecrire(const ProgramInfo& program, const std::string& source, std::span<cons
   const auto parsed = parseSource(program, source, in, err);
   if (!parsed) return kBadInput;
   if (parsed->exercises.size() != targets.size()) {
-    err << sourceName(source) << " : " << parsed->exercises.size() << " exercice(s) pour " << targets.size()
-        << " fichier(s) : il faut un fichier par exercice\n";
+    err << sourceName(source) << " : " << plural(parsed->exercises.size(), "exercice", "exercices") << " pour "
+        << plural(targets.size(), "fichier", "fichiers") << " : il faut un fichier par exercice\n";
     return kBadInput;
   }
   std::vector<FileToWrite> files;
@@ -355,12 +355,16 @@ int defauts(const ProgramInfo& program, const std::string& source, const fs::pat
   if (!parsed) return kBadInput;
   bool complete = parsed->exercises.size() == kExercises;
   if (!complete) {
-    err << sourceName(source) << " : " << parsed->exercises.size() << " exercice(s) ; les fichiers par défaut en ont 4\n";
+    err << sourceName(source) << " : " << plural(parsed->exercises.size(), "exercice", "exercices")
+        << " ; les fichiers par défaut en ont 4\n";
   }
   for (const Exercise& e : parsed->exercises) {
     for (int s = 0; s < kSentences; ++s) {
       if (e.sentences[static_cast<std::size_t>(s)].text.empty()) {
-        err << sourceName(source) << ":" << e.line << ": l'exercice n'a que " << s << " phrase(s) ; il en faut 4\n";
+        const std::string has = s == 0   ? std::string("aucune phrase")
+                                : s == 1 ? std::string("qu'une phrase")
+                                         : "que " + plural(static_cast<std::size_t>(s), "phrase", "phrases");
+        err << sourceName(source) << ":" << e.line << ": l'exercice n'a " << has << " ; il en faut 4\n";
         complete = false;
         break;
       }

@@ -184,11 +184,6 @@ std::tm localDate(std::time_t time) {
 
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-// In French, 0 and 1 take the singular ("0 octet").
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n < 2 ? one : many);
-}
-
 std::string dayAndMinute(std::time_t time) {
   const std::tm tm = localDate(time);
   return "le " + shortDate(time) + " à " + twoDigits(tm.tm_hour) + ":" + twoDigits(tm.tm_min);
