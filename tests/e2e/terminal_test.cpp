@@ -238,7 +238,7 @@ TEST_F(Probe, WaitForKeyEndsWithAKey) {
   auto session = start();
   session->type("w");
   ASSERT_TRUE(session->waitForRow(kStatusRow, "attente")) << session->screen();
-  session->type("x");
+  session->typeDuringTimedWait("x");
   EXPECT_TRUE(session->waitForRow(kStatusRow, "attente : oui")) << session->screen();
   EXPECT_TRUE(session->waitForRow(kKeysRow, "119 120")) << session->screen();
   expectCleanEnd(*session);
