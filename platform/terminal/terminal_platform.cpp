@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "core/cp437.h"
 #include "platform/terminal/cell_look.h"
@@ -265,6 +266,23 @@ bool TerminalPlatform::start(std::string& error) {
   cursorStyles_ = capability("Ss") != nullptr;
   // Alt+letter as Escape and the letter, not as an accented character (xterm).
   sendRaw("\033[?1036h");
+  // The keypad in the mode that the entry's key strings describe (st sends
+  // ESC [ P for Delete and ESC [ 4 h for Insert otherwise); the keys are read
+  // by the entry's strings as well as by the decoder's own table.
+  if (const char* s = capability("smkx")) sendRaw(s);
+  std::vector<std::pair<std::string, uint8_t>> keyStrings;
+  for (const KeyCapability& key : kKeyCapabilities) {
+    if (const char* s = capability(key.name)) keyStrings.emplace_back(s, key.scanCode);
+  }
+  decoder_.setKeyStrings(std::move(keyStrings));
+  // The terminal is asked for its cursor colour, which the cursor takes
+  // back at the end; once it has answered, the cursor is drawn in the
+  // foreground colour of the cell it stands on, as the PC drew it (st's and
+  // kitty's light grey cursor hardly shows on the grey sentence box). Asked
+  // of the terminals that know the cursor colour or the cursor styles,
+  // which read such a query; one that does not answer keeps its colour.
+  cursorColours_ = colour_ && (capability("Cs") != nullptr || cursorStyles_);
+  if (cursorColours_) sendRaw("\033]12;?\007");
   prepareEmergencyRestore();
   growIfSmall();
   return true;
@@ -312,12 +330,45 @@ void TerminalPlatform::prepareEmergencyRestore() {
   for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
     if (const char* s = capability(name)) bytes += s;
   }
-  if (cursorStyles_) bytes += "\033[0 q";
-  bytes += "\033[?1036l";
+  bytes += endingBytes();
+  gRestoreFd = -1;  // no restore from a handler while the bytes change
   gRestoreSize = std::min(bytes.size(), sizeof gRestoreBytes);
   std::memcpy(gRestoreBytes, bytes.data(), gRestoreSize);
   gRestoreTermios = savedTermios_;
   gRestoreFd = options_.inputFd;
+}
+
+// What the program changed beyond ncurses, put back: the cursor style, the
+// cursor colour, the keypad mode, the Alt key.
+std::string TerminalPlatform::endingBytes() {
+  std::string bytes;
+  if (cursorStyles_) bytes += "\033[0 q";
+  if (!cursorColourSet_.empty() && decoder_.cursorColour()) bytes += cursorColourString(*decoder_.cursorColour());
+  if (const char* s = capability("rmkx")) bytes += s;
+  bytes += "\033[?1036l";
+  return bytes;
+}
+
+std::string TerminalPlatform::cursorColourString(const std::string& colour) {
+  if (const char* cs = capability("Cs")) return tiparm(cs, colour.c_str());
+  return "\033]12;" + colour + "\007";
+}
+
+// The bytes that give the cursor the foreground colour of the cell it stands
+// on, when it has changed; none before the terminal has told its own colour.
+std::string TerminalPlatform::cursorColourChange() {
+  if (!cursorColours_ || shape_ == CursorShape::Hidden || !decoder_.cursorColour()) return {};
+  const int row = std::clamp(cursorRow_, 0, kScreenRows - 1);
+  const int column = std::clamp(cursorColumn_, 0, kScreenColumns - 1);
+  const int foreground = colourLook(video_[static_cast<std::size_t>(row * kScreenColumns + column)].attr).foreground;
+  const uint32_t rgb = depth_ == Depth::Palette ? paletteRgb(paletteColour(foreground)) : kPcRgb[foreground];
+  char name[8];
+  std::snprintf(name, sizeof name, "#%06X", static_cast<unsigned>(rgb));
+  if (cursorColourSet_ == name) return {};
+  const bool first = cursorColourSet_.empty();
+  cursorColourSet_ = name;
+  if (first) prepareEmergencyRestore();  // from now on the colour is given back too
+  return cursorColourString(name);
 }
 
 void TerminalPlatform::restore() {
@@ -325,10 +376,11 @@ void TerminalPlatform::restore() {
     sendRaw(paletteCells_.reset());
     set_term(screen_);
     curs_set(1);
+    const std::string ending = endingBytes();
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
-    sendRaw(cursorStyles_ ? "\033[0 q\033[?1036l" : "\033[?1036l");
+    sendRaw(ending);
   }
   if (outFile_) std::fclose(outFile_);
   if (inFile_) std::fclose(inFile_);
@@ -436,12 +488,17 @@ void TerminalPlatform::drawCell(int index) {
 void TerminalPlatform::applyCursorShape() {
   if (shape_ == CursorShape::Hidden) {
     curs_set(0);
-  } else if (cursorStyles_) {
-    curs_set(1);
+    shownShape_ = static_cast<int>(shape_);
+    return;
+  }
+  // Shown with cnorm first: on many entries (screen, mlterm, konsole, putty,
+  // rxvt...) the very visible cursor's string does not undo the hidden one.
+  curs_set(1);
+  if (cursorStyles_) {
     // Steady block or steady underline; sent once ncurses has sent the rest.
     pendingStyle_ = tiparm(capability("Ss"), shape_ == CursorShape::Block ? 2 : 4);
-  } else {
-    curs_set(shape_ == CursorShape::Block ? 2 : 1);
+  } else if (shape_ == CursorShape::Block) {
+    curs_set(2);
   }
   shownShape_ = static_cast<int>(shape_);
 }
@@ -481,7 +538,7 @@ void TerminalPlatform::present() {
     shownColumn_ = column;
   }
   if (changed) wrefresh(stdscr);
-  if (!pendingStyle_.empty()) sendRaw(std::exchange(pendingStyle_, {}));
+  sendRaw(std::exchange(pendingStyle_, {}) + cursorColourChange());
 }
 
 void TerminalPlatform::presentPalette() {
@@ -503,10 +560,13 @@ void TerminalPlatform::presentPalette() {
     shownColumn_ = column;
   }
   out += std::exchange(pendingStyle_, {});
+  out += cursorColourChange();
   sendRaw(out);
 }
 
 void TerminalPlatform::sendRaw(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (outFile_) std::fflush(outFile_);  // after what ncurses has written
   while (!bytes.empty()) {
     const ssize_t n = write(options_.outputFd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -557,8 +617,14 @@ void TerminalPlatform::takeSignals() {
 void TerminalPlatform::settleEscape() {
   if (decoder_.partial() && Clock::now() - lastInput_ >= kEscapeDelay) decoder_.expire();
   if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
-  // A character without a key code is refused with the bell when the program comes to it.
-  for (int n = decoder_.takeRefusals(); n > 0; --n) bell();
+  // A key that did not fit in the type-ahead rings the bell at once; a
+  // character without a key code when the program comes to it.
+  for (int n = decoder_.takeOverflows() + decoder_.takeRefusals(); n > 0; --n) bell();
+  // The terminal has told its cursor colour: the cursor may take its cell's.
+  if (cursorColours_ && !colourAnswered_ && decoder_.cursorColour()) {
+    colourAnswered_ = true;
+    present();
+  }
 }
 
 // The milliseconds to wait for a time to come, rounded up; -1 once it has come.
