@@ -282,6 +282,35 @@ TEST(TerminalPlatform, RefusesWhatIsNotAUsableTerminal) {
   EXPECT_TRUE(contains(TerminalPlatform::check(options), "placer le curseur"));
   options.term = "tmux-256color";
   EXPECT_EQ(TerminalPlatform::check(options), "");
+
+  // A locale that names another character set than UTF-8 is refused; one
+  // that names none keeps the terminal in UTF-8.
+  struct Locale {
+    const char* all;
+    const char* lang;
+    bool refused;
+  };
+  const Locale locales[] = {
+      {"", "fr_FR.ISO-8859-15", true}, {"", "fr_FR.ISO-8859-15@euro", true}, {"fr_FR.ISO-8859-1", "fr_FR.UTF-8", true},
+      {"", "fr_FR.UTF-8", false},      {"", "fr_FR.utf8", false},            {"C.UTF-8", "fr_FR.ISO-8859-15", false},
+      {"", "", false},                 {"", "C", false},                     {"", "POSIX", false},
+      {"", "fr_FR", false},
+  };
+  const std::string all = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+  const std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+  const std::string ctype = std::getenv("LC_CTYPE") ? std::getenv("LC_CTYPE") : "";
+  unsetenv("LC_CTYPE");
+  for (const Locale& l : locales) {
+    setenv("LC_ALL", l.all, 1);
+    setenv("LANG", l.lang, 1);
+    const std::string problem = TerminalPlatform::check(options);
+    EXPECT_EQ(problem, l.refused ? "le terminal doit fonctionner en UTF-8 (par exemple LANG=fr_FR.UTF-8)." : "")
+        << "LC_ALL=" << l.all << " LANG=" << l.lang;
+  }
+  setenv("LC_ALL", all.c_str(), 1);
+  setenv("LANG", lang.c_str(), 1);
+  if (!ctype.empty()) setenv("LC_CTYPE", ctype.c_str(), 1);
+  TerminalPlatform::check(options);
   close(slave);
   close(master);
 }

@@ -126,9 +126,37 @@ bool utf8Locale() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Cells are drawn as UTF-8 whatever the locale says: a terminal that is not
-// UTF-8 is rare, a locale left unset (LANG missing) is common.
+// The character set that the locale's variables name for the characters
+// (the first of LC_ALL, LC_CTYPE and LANG that is set: "ISO-8859-15" of
+// fr_FR.ISO-8859-15@euro), or "" when it names none (C, POSIX, fr_FR).
+std::string namedCharacterSet() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view locale = value;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view set = locale.substr(dot + 1);
+    return std::string(set.substr(0, set.find('@')));
+  }
+  return {};
+}
+
+bool utf8Name(std::string_view name) {
+  std::string plain;
+  for (const char c : name) {
+    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return plain == "utf8";
+}
+
+// Cells are drawn as UTF-8 whatever the locale says: a locale left unset
+// (LANG missing) or C is common, and such a terminal is most likely UTF-8.
+// A locale that names another character set says that the terminal is not:
+// refused, since its screens would be garbled and é would not come through.
 bool ensureUtf8Locale() {
+  const std::string named = namedCharacterSet();
+  if (!named.empty() && !utf8Name(named)) return false;
   std::setlocale(LC_ALL, "");
   if (utf8Locale()) return true;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
@@ -153,15 +181,13 @@ const char* capability(const char* name) {
 // The pair of a foreground and a different background in eight colours: 1 to 56.
 int eightColourPair(int fg, int bg) { return 1 + bg * 7 + (fg < bg ? fg : fg - 1); }
 
-// The terminal takes what PaletteCells sends (ECMA-48 cursor positioning and
-// colours) and can be written in its bottom right cell without scrolling.
-bool speaksEcma48() {
+// The terminal takes the cursor positioning of PaletteCells (ECMA-48) and can
+// be written in its bottom right cell without scrolling.
+bool positionsAsEcma48() {
   const char* cup = capability("cup");
-  const char* setaf = capability("setaf");
-  if (!cup || !setaf || !capability("clear")) return false;
+  if (!cup || !capability("clear")) return false;
   const std::string positioning = tiparm(cup, 4, 9);
-  const std::string red = tiparm(setaf, 1);
-  return positioning == "\033[5;10H" && red == "\033[31m" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
+  return positioning == "\033[5;10H" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
 }
 
 bool noColorRequested() {
@@ -295,10 +321,12 @@ void TerminalPlatform::setUpColours() {
   // Pair 0 is only used by ncurses itself, to leave the terminal in its own
   // colours after each update.
   use_default_colors();
-  if (COLORS >= 256 && speaksEcma48()) {
+  const std::optional<ColourStrings> palette = terminfoColourStrings();
+  if (palette && positionsAsEcma48()) {
     // The cells are drawn by PaletteCells: ncurses would send the foreground
     // and the background as two sequences and reset them after each update.
     depth_ = Depth::Palette;
+    paletteCells_ = PaletteCells(*palette);
     clearScreen_ = capability("clear");
   } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
     depth_ = Depth::Sixteen;

@@ -198,6 +198,20 @@ TEST_F(Launcher, KeepsWhatAFailingProgramSaysUntilEnter) {
   EXPECT_FALSE(fs::exists(class_ / "objet" / "Marie.res"));
 }
 
+// A locale that names another character set than UTF-8: the program would
+// refuse it; the launcher says how to start it in UTF-8, and makes nothing.
+TEST(LauncherCommandLine, SaysHowToStartTheProgramInUtf8) {
+  const fs::path classFolder = fs::temp_directory_path() / ("exo-e2e-latin9-" + std::to_string(getpid()));
+  const CommandResult run = runCommand({binary("exo-lancer").string(), "exo-phrase"},
+                                       {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "fr_FR.ISO-8859-15@euro"},
+                                        {"EXO_CLASS_DIR", classFolder.string()}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("exo-lancer : le terminal doit fonctionner en UTF-8"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("    LANG=fr_FR.UTF-8 xterm -tn xterm-256color -e exo-lancer exo-phrase\n"),
+            std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(classFolder));
+}
+
 TEST(LauncherCommandLine, RefusesAnUnknownProgram) {
   const CommandResult run = runCommand({binary("exo-lancer").string(), "exo-verbe"});
   EXPECT_EQ(run.status, 2);
@@ -214,7 +228,7 @@ TEST(LauncherWindow, EachTerminalIsGivenItsOwnSizeOption) {
     std::string options;   // before the launcher's path
   };
   const Case cases[] = {
-      {"xterm", "x-terminal-emulator", "-geometry 80x25 -e"},
+      {"xterm", "x-terminal-emulator", "-tn xterm-256color -geometry 80x25 -e"},
       {"urxvt", "x-terminal-emulator", "-geometry 80x25 -e"},
       {"gnome-terminal.wrapper", "gnome-terminal", "--geometry=80x25 --"},
       {"xfce4-terminal.wrapper", "xfce4-terminal", "--geometry=80x25 -x"},
