@@ -305,9 +305,10 @@ bool TerminalPlatform::start(std::string& error) {
   // back at the end; once it has answered, the cursor is drawn in the
   // foreground colour of the cell it stands on, as the PC drew it (st's and
   // kitty's light grey cursor hardly shows on the grey sentence box). Asked
-  // of the terminals that know the cursor colour or the cursor styles,
-  // which read such a query; one that does not answer keeps its colour.
-  cursorColours_ = colour_ && (capability("Cs") != nullptr || cursorStyles_);
+  // of the terminals that know the cursor colour or the cursor styles or
+  // have the 256-colour palette (kitty's entry has neither of the first
+  // two), which read such a query; one that does not answer keeps its colour.
+  cursorColours_ = colour_ && (capability("Cs") != nullptr || cursorStyles_ || depth_ == Depth::Palette);
   if (cursorColours_) sendRaw("\033]12;?\007");
   prepareEmergencyRestore();
   growIfSmall();
