@@ -1,16 +1,9 @@
 // What the terminal platform sends into a pseudo-terminal, and how long it
 // takes: a highlight move of a menu, full repaints, the start, and with the
 // sound on, the program waiting for a key and a key that moves the highlight
-// and plays the menu tone.
-//
-// A move redraws the highlighted item in its normal colours and the next one
-// highlighted. The bytes it needs are counted as a lean renderer would send
-// them to a terminal with the 256-colour palette: for every run of changed
-// cells on a row, one cursor positioning (ESC [ row ; column H), an SGR only
-// where the colours change, carrying the terminal's colours from run to run
-// and from one update to the next, and with only the parameters that change
-// (38;5;N, 48;5;N, 5 or 25 for blinking), then the UTF-8 bytes of the glyphs.
-// The cursor is hidden, as it is in the menus.
+// and plays the menu tone. The bytes are counted here too; the test
+// TerminalBytes (tests/terminal_bytes_test.cpp) holds them to what a lean
+// renderer needs, on the same screens (tests/terminal_screens.h).
 //
 // The sound cases run on the machine's default sound device (none: the tones
 // are silent) and on ALSA's file device writing to /dev/null, which takes the
@@ -24,99 +17,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
-#include "core/cp437.h"
-#include "platform/terminal/cell_look.h"
 #include "tests/pty_terminal.h"
+#include "tests/terminal_screens.h"
 
 namespace exo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::size_t digits(int n) { return std::to_string(n).size(); }
-
-// The SGR bytes that take the terminal from the colours of one attribute to
-// those of another (from nothing known to the full set when from is empty).
-std::size_t sgrBytes(std::optional<uint8_t> from, uint8_t to) {
-  const CellLook a = colourLook(to);
-  std::size_t parameters = 0, count = 0;
-  const auto add = [&](std::size_t length) {
-    parameters += length;
-    ++count;
-  };
-  const std::optional<CellLook> b = from ? std::optional(colourLook(*from)) : std::nullopt;
-  if (!b || b->foreground != a.foreground) add(5 + digits(paletteColour(a.foreground)));
-  if (!b || b->background != a.background) add(5 + digits(paletteColour(a.background)));
-  if (b ? b->blink != a.blink : a.blink) add(a.blink ? 1 : 2);
-  if (count == 0) return 0;
-  return 2 + parameters + (count - 1) + 1;  // ESC [ ... m
-}
-
-class NeededBytes {
- public:
-  std::size_t update(const VideoMemory& before, const VideoMemory& after) {
-    std::size_t bytes = 0;
-    for (int row = 0; row < kScreenRows; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        auto at = [&](int c) { return static_cast<std::size_t>(row * kScreenColumns + c); };
-        if (before[at(column)] == after[at(column)]) continue;
-        bytes += 3 + digits(row + 1) + digits(column + 1) + 1;  // ESC [ r ; c H
-        for (; column < kScreenColumns && before[at(column)] != after[at(column)]; ++column) {
-          const Cell cell = after[at(column)];
-          bytes += sgrBytes(colours_, cell.attr);
-          colours_ = cell.attr;
-          std::string glyph;
-          appendUtf8(glyph, kCp437Glyphs[cell.ch]);
-          bytes += glyph.size();
-        }
-      }
-    }
-    return bytes;
-  }
-
- private:
-  std::optional<uint8_t> colours_;
-};
-
-void fill(VideoMemory& video, int row, int column, int width, uint8_t ch, uint8_t attr) {
-  for (int c = column; c < column + width; ++c) video[static_cast<std::size_t>(row * kScreenColumns + c)] = Cell{ch, attr};
-}
-
-void text(VideoMemory& video, int row, int column, std::string_view cp437, uint8_t attr) {
-  for (const char ch : cp437) video[static_cast<std::size_t>(row * kScreenColumns + column++)] = Cell{static_cast<uint8_t>(ch), attr};
-}
-
-// A teacher-menu-like screen: two columns of seven boxed items of 14
-// characters on a cyan background.
-constexpr int kItems = 14;
-constexpr uint8_t kPlain = 0x31, kBox = 0x70, kFrame = 0x74, kHighlight = 0x4E;
-
-int itemRow(int item) { return 3 + (item % 7) * 3; }
-int itemColumn(int item) { return item < 7 ? 8 : 44; }
-
-void drawItem(VideoMemory& video, int item, bool highlighted, bool withBox) {
-  const int row = itemRow(item), column = itemColumn(item);
-  const uint8_t inside = highlighted ? kHighlight : kBox;
-  const uint8_t frame = highlighted ? kHighlight : kFrame;
-  text(video, row, column, "Charger exos. "_cp, inside);
-  if (!withBox) return;
-  fill(video, row - 1, column - 1, 16, 0xC4, frame);
-  fill(video, row + 1, column - 1, 16, 0xC4, frame);
-  text(video, row - 1, column - 1, "\xDA", frame);
-  text(video, row - 1, column + 14, "\xBF", frame);
-  text(video, row, column - 1, "\xB3", frame);
-  text(video, row, column + 14, "\xB3", frame);
-  text(video, row + 1, column - 1, "\xC0", frame);
-  text(video, row + 1, column + 14, "\xD9", frame);
-}
-
-void drawMenuScreen(VideoMemory& video, bool withBox) {
-  for (int r = 0; r < kScreenRows; ++r) fill(video, r, 0, kScreenColumns, ' ', kPlain);
-  for (int i = 0; i < kItems; ++i) drawItem(video, i, i == 0, withBox);
-}
+using test::drawMenuItem;
+using test::drawMenuScreen;
+using test::kMenuItems;
 
 void highlightMove(benchmark::State& state, bool withBox) {
   PtyTerminal terminal;
@@ -125,24 +37,16 @@ void highlightMove(benchmark::State& state, bool withBox) {
   p.setCursorShape(CursorShape::Hidden);
   p.present();
   terminal.output();
-  NeededBytes needed;
-  VideoMemory before = p.video();
-  needed.update(VideoMemory{}, before);
-  std::size_t sent = 0, need = 0;
+  std::size_t sent = 0;
   int item = 0;
   for (auto _ : state) {
-    drawItem(p.video(), item, false, withBox);
-    item = (item + 1) % kItems;
-    drawItem(p.video(), item, true, withBox);
+    drawMenuItem(p.video(), item, false, withBox);
+    item = (item + 1) % kMenuItems;
+    drawMenuItem(p.video(), item, true, withBox);
     p.present();
     sent += terminal.output().size();
-    need += needed.update(before, p.video());
-    before = p.video();
   }
-  const double moves = static_cast<double>(state.iterations());
-  state.counters["bytes"] = static_cast<double>(sent) / moves;
-  state.counters["needed"] = static_cast<double>(need) / moves;
-  state.counters["ratio"] = static_cast<double>(sent) / static_cast<double>(need);
+  state.counters["bytes"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
 }
 
 void BM_HighlightMove14Cells(benchmark::State& state) { highlightMove(state, false); }
@@ -156,11 +60,7 @@ void BM_FullRepaint(benchmark::State& state) {
   std::size_t sent = 0;
   bool odd = false;
   for (auto _ : state) {
-    for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-      const int k = i + (odd ? 1 : 0);
-      p.video()[static_cast<std::size_t>(i)] = Cell{static_cast<uint8_t>(odd ? 0xB0 + k % 3 : 'a' + k % 26),
-                                                    static_cast<uint8_t>((i / kScreenColumns) % 8 * 16 + 15 - k % 8)};
-    }
+    test::drawRepaintScreen(p.video(), odd);
     odd = !odd;
     p.present();
     sent += terminal.output().size();
@@ -268,9 +168,9 @@ void BM_KeyWithTone(benchmark::State& state, Sound sound) {
     terminal.type("\033[B");
     p.rawKey();
     p.rawKey();
-    drawItem(p.video(), item, false, true);
-    item = (item + 1) % kItems;
-    drawItem(p.video(), item, true, true);
+    drawMenuItem(p.video(), item, false, true);
+    item = (item + 1) % kMenuItems;
+    drawMenuItem(p.video(), item, true, true);
     p.playTone(198, 0.5);
     const auto ended = Clock::now();
     processor += processorMs() - before;

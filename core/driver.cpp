@@ -39,7 +39,7 @@ bool chooseExercise(DriverRun& run) {
   ProgramState& st = program.state();
   if (st.inputMode != InputMode::kTeacher) {
     showExerciseChoice(program);
-    const int position = selectItem(program, 5, 1, 0);
+    const int position = selectItem(program, Menu::kExerciseChoice, 1, 0);
     st.currentExercise = static_cast<uint8_t>(position - 1);
     st.driverExit = (position == 5 || position == -1) ? DriverExit::kLeave : DriverExit::kGoOn;
     st.currentSentence = 0;

@@ -67,10 +67,10 @@ class TeacherKeys {
   InputMode saved_;
 };
 
-// Menu selection. variant matters only for menu 4 in exo-objet.
-int itemCount(Program& program, int menu, int box, int variant);
-int selectItem(Program& program, int menu, int box, int variant);
-void drawMenu(Program& program, int menu, int item, int box, int variant);
+// Menu selection. variant matters only for the action boxes in exo-objet.
+int itemCount(Program& program, Menu menu, int box, int variant);
+int selectItem(Program& program, Menu menu, int box, int variant);
+void drawMenu(Program& program, Menu menu, int item, int box, int variant);
 
 // Sounds.
 void playTone(Program& program, unsigned frequency, double seconds);

@@ -127,10 +127,17 @@ class LineEditor {
     place();
   }
 
+  // A character typed as several codes (oe) is typed whole or not at all:
+  // when its letters do not all fit, the bell rings and its other codes are
+  // read and dropped.
   void type(uint8_t c) {
-    if (cursor_ >= maxLength_) return refuse();
+    const int parts = program_.platform.keyPartsLeft();
+    const int cells = 1 + parts;
+    if (cursor_ + cells > maxLength_ || (insertMode_ && length_ + cells > maxLength_)) {
+      for (int k = 0; k < parts; ++k) program_.platform.rawKey();
+      return refuse();
+    }
     if (insertMode_) {
-      if (length_ == maxLength_) return refuse();
       ++length_;
       for (int k = length_ - 1; k > cursor_; --k) {
         at(k) = at(k - 1);

@@ -1,7 +1,6 @@
 // Menu selection: a highlight moved over the items of a menu with the arrow
-// keys and chosen with Enter. Every menu goes through selectItem: 1 the teacher
-// menu, 2 the pupil's menu, 4 the action boxes of an exercise, 5 the exercise
-// choice, 13 the print menu, 18 the file selector's CONFIRMER / ANNULER.
+// keys and chosen with Enter. Every menu (Menu, in core/data.h) goes through
+// selectItem.
 #include <algorithm>
 #include <span>
 
@@ -13,12 +12,10 @@ namespace exo {
 
 namespace {
 
-constexpr int kTeacherMenu = 1, kPupilMenu = 2, kActionBoxes = 4, kExerciseChoice = 5, kPrintMenu = 13,
-              kSelectorChoice = 18;
 constexpr int kPronounBox = 3;
 
-// The variant of menu 4 as the program sees it: exo-objet's pronoun box has
-// two; the other programs have none.
+// The variant of the action boxes as the program sees it: exo-objet's pronoun
+// box has two; the other programs have none.
 int effectiveVariant(const Program& program, int variant) {
   return program.differences().menuVariants ? variant : 0;
 }
@@ -32,9 +29,9 @@ MemoryShape memoryShape(const Program& program) {
   return program.differences().menuVariants ? MemoryShape{29, 4} : MemoryShape{19, 5};
 }
 
-uint8_t* memoryEntry(Program& program, int menu, int box) {
+uint8_t* memoryEntry(Program& program, Menu menu, int box) {
   const MemoryShape shape = memoryShape(program);
-  const int index = menu * shape.boxes + box;
+  const int index = static_cast<int>(menu) * shape.boxes + box;
   auto& memory = program.menus.menuMemory;
   if (index < 0 || index >= shape.menus * shape.boxes || index >= static_cast<int>(memory.size())) return nullptr;
   return &memory[static_cast<std::size_t>(index)];
@@ -47,14 +44,14 @@ void resetMemory(Program& program) {
               uint8_t{1});
 }
 
-int schemeOf(int menu) {
+int schemeOf(Menu menu) {
   switch (menu) {
-    case kTeacherMenu: return 1;
-    case kPupilMenu: return 2;
-    case kActionBoxes: return 4;
-    case kExerciseChoice: return 5;
-    case kPrintMenu: return 13;
-    case kSelectorChoice: return 14;
+    case Menu::kTeacher: return 1;
+    case Menu::kPupil: return 2;
+    case Menu::kActionBoxes: return 4;
+    case Menu::kExerciseChoice: return 5;
+    case Menu::kPrint: return 13;
+    case Menu::kSelectorChoice: return 14;
     default: return 0;
   }
 }
@@ -84,35 +81,36 @@ int actionEntry(Program& program, int box, int item, int variant) {
   return b.itemEntries[static_cast<std::size_t>(item - 1)];
 }
 
-// Draws one item of a menu; for menu 4 the item is already its table entry.
-void drawItem(Program& program, int menu, int item, bool highlighted) {
+// Draws one item of a menu; for the action boxes the item is already its
+// table entry.
+void drawItem(Program& program, Menu menu, int item, bool highlighted) {
   switch (menu) {
-    case kTeacherMenu:
+    case Menu::kTeacher:
       if (item >= 1 && item <= 14) drawBoxedItem(program, layout::teacherMenuItem(program, item), highlighted);
       break;
-    case kPupilMenu:
+    case Menu::kPupil:
       if (item >= 1 && item <= 2) drawBoxedItem(program, layout::kPupilMenu[item], highlighted);
       break;
-    case kActionBoxes: {
+    case Menu::kActionBoxes: {
       const auto& table = program.engine().texts().screenTable;
       if (item >= 1 && item < static_cast<int>(table.size())) {
         drawBoxedItem(program, table[static_cast<std::size_t>(item)], highlighted);
       }
       break;
     }
-    case kExerciseChoice:
+    case Menu::kExerciseChoice:
       if (item >= 1 && item <= 5) {
         drawWindowItem(program, std::span(layout::kExerciseChoice).subspan(static_cast<std::size_t>(3 * item - 2), 3),
                        highlighted);
       }
       break;
-    case kPrintMenu:
+    case Menu::kPrint:
       if (item >= 1 && item <= 2) {
         drawWindowItem(program, std::span(layout::kPrintMenu).subspan(static_cast<std::size_t>(3 * item - 2), 3),
                        highlighted);
       }
       break;
-    case kSelectorChoice:
+    case Menu::kSelectorChoice:
       if (item >= 1 && item <= 2) {
         drawWindowItem(program, std::span(layout::kSelectorChoices).subspan(static_cast<std::size_t>(item), 1),
                        highlighted);
@@ -124,17 +122,17 @@ void drawItem(Program& program, int menu, int item, bool highlighted) {
 }
 
 // The highlight after one arrow key.
-int move(int menu, int variant, int scan, int i, int count) {
+int move(Menu menu, int variant, int scan, int i, int count) {
   const int previous = i > 1 ? i - 1 : count;
   const int next = i < count ? i + 1 : 1;
-  if (menu == kTeacherMenu) {
+  if (menu == Menu::kTeacher) {
     switch (scan) {
       case key::kUp: return previous;
       case key::kDown: return next;
       default: return i > 7 ? i - 7 : i + 7;  // Left and Right: the other column
     }
   }
-  if (menu == kActionBoxes && variant == 2) {
+  if (menu == Menu::kActionBoxes && variant == 2) {
     switch (scan) {
       case key::kUp: return i > 6 ? i - 6 : i + 6;  // the other row of six
       case key::kDown: return i < 7 ? i + 6 : i - 6;
@@ -151,37 +149,37 @@ bool isArrow(uint8_t scan) {
 
 }  // namespace
 
-int itemCount(Program& program, int menu, int box, int variant) {
+int itemCount(Program& program, Menu menu, int box, int variant) {
   switch (menu) {
-    case kTeacherMenu: return 14;
-    case kPupilMenu: return 2;
-    case kActionBoxes: return program.engine().actionBox(box, effectiveVariant(program, variant)).itemCount();
-    case kExerciseChoice: return 5;
-    case kPrintMenu: return 2;
-    case kSelectorChoice: return 2;
+    case Menu::kTeacher: return 14;
+    case Menu::kPupil: return 2;
+    case Menu::kActionBoxes: return program.engine().actionBox(box, effectiveVariant(program, variant)).itemCount();
+    case Menu::kExerciseChoice: return 5;
+    case Menu::kPrint: return 2;
+    case Menu::kSelectorChoice: return 2;
     default: return 0;
   }
 }
 
-void drawMenu(Program& program, int menu, int item, int box, int variant) {
+void drawMenu(Program& program, Menu menu, int item, int box, int variant) {
   Screen& s = program.screen;
   MenuState& m = program.menus;
   s.selectScheme(schemeOf(menu));
-  const bool boxMatters = menu == kPupilMenu || menu == kActionBoxes;
+  const bool boxMatters = menu == Menu::kPupil || menu == Menu::kActionBoxes;
   if (m.highlightMenu == menu && (!boxMatters || m.highlightBox == box)) {
     drawItem(program, menu, m.highlightItem, false);
   }
-  const int drawn = menu == kActionBoxes ? actionEntry(program, box, item, variant) : item;
+  const int drawn = menu == Menu::kActionBoxes ? actionEntry(program, box, item, variant) : item;
   drawItem(program, menu, drawn, true);
   m.highlightMenu = menu;
   m.highlightBox = box;
   m.highlightItem = drawn;
 }
 
-int selectItem(Program& program, int menu, int box, int variant) {
+int selectItem(Program& program, Menu menu, int box, int variant) {
   variant = effectiveVariant(program, variant);
   const bool variants = program.differences().menuVariants;
-  const bool pronounBox = variants && menu == kActionBoxes && box == kPronounBox;
+  const bool pronounBox = variants && menu == Menu::kActionBoxes && box == kPronounBox;
   const int count = itemCount(program, menu, box, variant);
   ProgramState& st = program.state();
   uint8_t* remembered = memoryEntry(program, menu, box);
@@ -209,8 +207,8 @@ int selectItem(Program& program, int menu, int box, int variant) {
     if (code == key::kEnter) break;
     if (code == key::kExtended) {
       // The teacher menu reads the scan code past the key reader.
-      const uint8_t scan = menu == kTeacherMenu ? program.platform.rawKey() : readKey(program);
-      if (scan == key::kAltT && menu != kTeacherMenu) {
+      const uint8_t scan = menu == Menu::kTeacher ? program.platform.rawKey() : readKey(program);
+      if (scan == key::kAltT && menu != Menu::kTeacher) {
         aborted = true;
         break;
       }

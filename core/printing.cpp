@@ -12,7 +12,6 @@ namespace exo {
 
 namespace {
 
-constexpr int kPrintMenu = 13, kExerciseChoice = 5;
 
 constexpr std::string_view kTitle = " !########### RESULTATS DES EXERCICES ############"_cp;
 constexpr std::string_view kRule = "-!------------------!----------!------!-----------"_cp;
@@ -104,7 +103,7 @@ std::string resultsPrintout(const Program& program) {
 
 void printExercise(Program& program) {
   showExerciseChoice(program);
-  const int choice = teacherSelection(program, kExerciseChoice);
+  const int choice = teacherSelection(program, Menu::kExerciseChoice);
   if (choice < 1 || choice > 4) return;
   send(program, exercisePrintout(program, choice - 1));
 }
@@ -113,7 +112,7 @@ void printResults(Program& program) { send(program, resultsPrintout(program)); }
 
 void printMenu(Program& program) {
   showPrintMenu(program);
-  const int choice = teacherSelection(program, kPrintMenu);
+  const int choice = teacherSelection(program, Menu::kPrint);
   if (choice == -1) return;
   if (!program.platform.printerReady()) return deviceError(program);
   if (choice == 1) printExercise(program);

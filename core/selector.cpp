@@ -25,7 +25,6 @@ constexpr int kTitleDrive = 9, kTitleExtension = 14;  // in the text of line 7
 constexpr int kListColumn = 5, kListLine = 9, kVisibleLines = 8, kListWidth = 12;
 constexpr int kFieldLine = 10, kFieldColumn = 25, kFieldDot = 33, kFieldWidth = 12;
 constexpr int kNameLength = 8, kExtensionLength = 3;
-constexpr int kSelectorMenu = 18;
 
 // Lines 2 to 17 of the window; the drive letter and the extension of lines 5
 // and 7 are written in before drawing.
@@ -258,7 +257,7 @@ class Selector {
     const PositionedText& no = layout::kSelectorChoices[2];
     text(yes.column, yes.row, yes.text, plain());
     text(no.column, no.row, no.text, plain());
-    const int choice = selectItem(program_, kSelectorMenu, 1, 0);
+    const int choice = selectItem(program_, Menu::kSelectorChoice, 1, 0);
     const int result = choice == 1 ? kConfirm : choice == 2 ? kCancel : kAbandon;
     if (result != kAbandon) {
       screen_.selectScheme(14);

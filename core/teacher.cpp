@@ -8,13 +8,13 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "core/safekeeping.h"
 #include "core/selector.h"
 
 namespace exo {
 
 namespace {
 
-constexpr int kTeacherMenu = 1, kExerciseChoice = 5;
 constexpr int kFin = 14;
 
 enum Command {
@@ -36,15 +36,18 @@ enum Command {
 // The exercise choice of a command: 0 to 3, or -1 for "FIN" and the abort key.
 int chooseExercise(Program& program) {
   showExerciseChoice(program);
-  const int choice = teacherSelection(program, kExerciseChoice);
+  const int choice = teacherSelection(program, Menu::kExerciseChoice);
   return choice >= 1 && choice <= 4 ? choice - 1 : -1;
 }
 
+// An exercise changed since it was last loaded or saved is saved as a new
+// file before a load replaces it; when it cannot be, message box 1 and no load.
 void loadExercises(Program& program) {
   const int exercise = chooseExercise(program);
   if (exercise < 0) return;
   std::string extension(kExerciseExtension), name;
   while (selectFileToLoad(program, extension, name) == kSelectorConfirmed) {
+    if (!keepChangedExercise(program, exercise)) return teacherMessageBox(program, 1);
     if (loadExercise(program, name, exercise)) return;
   }
 }
@@ -131,7 +134,7 @@ void runCommand(Program& program, int command) {
 
 }  // namespace
 
-int teacherSelection(Program& program, int menu) {
+int teacherSelection(Program& program, Menu menu) {
   ProgramState& st = program.state();
   st.inputMode = InputMode::kTeacher;
   const int choice = selectItem(program, menu, 1, 0);
@@ -162,7 +165,7 @@ void teacherMenu(Program& program) {
       choice = kWriteExercises;
       backFromRecording = false;
     } else {
-      choice = selectItem(program, kTeacherMenu, 1, 0);
+      choice = selectItem(program, Menu::kTeacher, 1, 0);
     }
     st.inputMode = InputMode::kLive;
     runCommand(program, choice);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/data.h"
+
 namespace exo {
 
 class Program;
@@ -43,7 +45,7 @@ std::string resultsPrintout(const Program& program);
 // A menu selection and a message box inside a command: they run with the
 // teacher's input mode, so that the teacher's keys are never logged, then set
 // the live one.
-int teacherSelection(Program& program, int menu);
+int teacherSelection(Program& program, Menu menu);
 void teacherMessageBox(Program& program, int code);
 
 }  // namespace exo

@@ -56,6 +56,10 @@ class Platform {
   virtual void flushKeyboard() = 0;
   // Waits until a key is waiting or the time has passed; true when a key waits.
   virtual bool waitForKey(unsigned milliseconds) = 0;
+  // One character typed may come as several codes (the ligature oe, which
+  // CP437 lacks, as o and e): after rawKey gave the first of them, the number
+  // of codes that still come of that character; 0 for every other key.
+  virtual int keyPartsLeft() const = 0;
 
   // Sound. playTone returns when the tone has ended; keys typed meanwhile
   // stay in the type-ahead.

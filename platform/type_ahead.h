@@ -7,7 +7,8 @@
 // An ordinary key is one entry, its CP437 code; an extended key is one entry
 // too, read as 0 and then its scan code. A refused character (one without a
 // key code) takes an entry as well: the bell rings for it when the program
-// comes to it.
+// comes to it. A character typed as two letters (oe) takes two entries, both
+// or none, and is read as one: partsLeft tells that the second follows.
 #pragma once
 
 #include <cstddef>
@@ -25,18 +26,26 @@ class TypeAhead {
   bool key(uint8_t code) { return add(Kind::Key, code); }
   bool extendedKey(uint8_t scanCode) { return add(Kind::Extended, scanCode); }
   bool refusal() { return add(Kind::Refusal, 0); }
+  bool keys(uint8_t first, uint8_t second) {
+    if (entries_.size() + 2 > kCapacity) return false;
+    entries_.push_back(Entry{Kind::Key, first, true});
+    entries_.push_back(Entry{Kind::Key, second, false});
+    return true;
+  }
 
   std::size_t size() const { return entries_.size(); }
   // True when a code is next (a refusal stands before it until takeRefusals).
   bool ready() const { return scanPending_ || (!entries_.empty() && entries_.front().kind != Kind::Refusal); }
   // The next code; ready() must be true.
   uint8_t pop() {
+    partsLeft_ = 0;
     if (scanPending_) {
       scanPending_ = false;
       return pendingScan_;
     }
     const Entry entry = entries_.front();
     entries_.pop_front();
+    partsLeft_ = entry.joined ? 1 : 0;
     if (entry.kind == Kind::Extended) {
       scanPending_ = true;
       pendingScan_ = entry.code;
@@ -44,6 +53,9 @@ class TypeAhead {
     }
     return entry.code;
   }
+  // The codes that still come of the character whose code pop gave last (1
+  // after the o of oe), 0 for every other key.
+  int partsLeft() const { return partsLeft_; }
   // Takes the refusals that stand before the next code (all of them when no
   // code follows) and tells how many there were.
   int takeRefusals() {
@@ -63,16 +75,18 @@ class TypeAhead {
   struct Entry {
     Kind kind;
     uint8_t code;
+    bool joined = false;  // the character goes on in the next entry
   };
   bool add(Kind kind, uint8_t code) {
     if (entries_.size() >= kCapacity) return false;
-    entries_.push_back(Entry{kind, code});
+    entries_.push_back(Entry{kind, code, false});
     return true;
   }
 
   std::deque<Entry> entries_;
   bool scanPending_ = false;  // the 0 of an extended key was read, its scan code not yet
   uint8_t pendingScan_ = 0;
+  int partsLeft_ = 0;
 };
 
 }  // namespace exo

@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "core/data.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/reports/class_report.h"
 #include "scenario.h"
-#include "tools/lib/cli.h"
 
 extern char** environ;
 
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 
 namespace exo::test {
 namespace {
+
+using tool::shortDate;
 
 struct Slot {
   int exercise;  // 1 to 4
@@ -117,57 +120,121 @@ ToolRun runTool(const std::vector<std::string>& args) {
 
 // ----- The table and the CSV ----------------------------------------------------------------
 
-TEST(ClassReport, TheTableHasALinePerPupilAndProgramWithTheTrend) {
+constexpr std::string_view kTableNotes =
+    "Erreurs : en moyenne par exercice fini ; les exercices non finis sont comptés à part.\n"
+    "Évolution : à partir de 4 séances avec un exercice fini, les erreurs par exercice fini de la\n"
+    "seconde moitié des séances comparées à celles de la première moitié ; un écart\n"
+    "de moins de 0,5 : « pas de changement net ».\n";
+
+TEST(ClassReport, TheTableHasALinePerPupilAndProgram) {
   ClassFolder folder;
   const fs::path c = makeClass(folder.path);
   const ToolRun run = runTool({"bilan", c.string()});
   EXPECT_EQ(run.status, 0) << run.err;
+  // Léa's unfinished exercise 3 is counted apart: 2,5 errors per finished
+  // exercise (10 errors over 4), not 2,6 over the 5 done.
   EXPECT_EQ(run.out,
             "Bilan de la classe « classe-test », du 02/09/2024 au 17/09/2024\n"
             "\n"
             "exo-objet : 3 séances, du 02/09/2024 au 16/09/2024\n"
-            "Élève             Séances  Exercices  Finis  Erreurs  Évolution\n"
-            "----------------  -------  ---------  -----  -------  ---------------------\n"
-            "Léa                     3          5      4      2,6  en baisse (4,0 → 1,0)\n"
-            "Paul                    3          3      3      2,0  en hausse (2,0 → 3,0)\n"
-            "Tom & Jo                1          1      1      0,0  une seule séance\n"
+            "Élève             Séances  Finis  Non finis  Erreurs  Évolution\n"
+            "----------------  -------  -----  ---------  -------  -------------------\n"
+            "Léa                     3      4          1      2,5  trop peu de séances\n"
+            "Paul                    3      3          0      2,0  trop peu de séances\n"
+            "Tom & Jo                1      1          0      0,0  trop peu de séances\n"
             "\n"
             "exo-phrase : aucun résultat\n"
             "\n"
             "exo-pronom : 3 séances, du 03/09/2024 au 17/09/2024\n"
-            "Élève             Séances  Exercices  Finis  Erreurs  Évolution\n"
-            "----------------  -------  ---------  -----  -------  ----------------\n"
-            "Léa                     1          1      0      2,0  une seule séance\n"
-            "Paul                    3          3      3      5,0  stable (5,0)\n"
-            "\n"
-            "Erreurs : en moyenne par exercice fait.\n"
-            "Évolution : des erreurs par exercice, de la première à la dernière séance de l'élève.\n");
+            "Élève             Séances  Finis  Non finis  Erreurs  Évolution\n"
+            "----------------  -------  -----  ---------  -------  -------------------\n"
+            "Léa                     1      0          1        —  trop peu de séances\n"
+            "Paul                    3      3          0      5,0  trop peu de séances\n"
+            "\n" + std::string(kTableNotes));
   // The file of another size is named, left out and counted.
   EXPECT_EQ(run.err, (c / "pronom" / "VIEUX.RES").string() +
-                         " : 100 octets ; un fichier de résultats en a 272 : fichier ignoré\n"
+                         " : 100 octets ; un fichier de résultats en a 272 : ignoré\n"
                          "1 fichier ignoré : le bilan est fait sans lui.\n");
 }
 
-TEST(ClassReport, TheCsvHasALinePerPupilSittingAndExercise) {
+// A pupil's sittings, each the errors of one finished exercise (-1: one
+// exercise left unfinished with no error, as one opened and left at once).
+tool::PupilResults pupilWith(const std::vector<int>& errors) {
+  tool::PupilResults pupil{"Paul", {}};
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    tool::Sitting s{day(2024, 9, 2) + static_cast<std::time_t>(i) * 7 * 86400, "S.res", {}};
+    if (errors[i] < 0) {
+      s.exercises.push_back({1, false, 0});
+    } else {
+      s.exercises.push_back({1, true, static_cast<unsigned>(errors[i])});
+    }
+    pupil.sittings.push_back(s);
+  }
+  return pupil;
+}
+
+TEST(ClassReport, TheTrendComparesTheLaterHalfOfTheSittingsWithTheEarlierHalf) {
+  struct Case {
+    std::vector<int> errors;
+    std::string trend;
+  };
+  const Case cases[] = {
+      // Every sitting counts, not the first and the last alone.
+      {{3, 5, 6, 4, 7, 2}, "pas de changement net (4,7 → 4,3)"},
+      {{5, 5, 4, 3}, "moins d'erreurs (5,0 → 3,5)"},
+      {{3, 3, 5, 3, 6}, "plus d'erreurs (3,0 → 4,5)"},  // the middle sitting is in neither half
+      {{2, 2, 3, 2}, "plus d'erreurs (2,0 → 2,5)"},  // a difference of 0,5 is one
+      {{4, 4, 4, 4, 4, 5}, "pas de changement net (4,0 → 4,3)"},
+      {{2, 2, 2, 2}, "pas de changement net (2,0 → 2,0)"},
+      {{4, 4, 1}, "trop peu de séances"},
+      // Exercises opened and left at once are no sitting of the trend, and
+      // do not show a pupil who gave up as improving.
+      {{3, 3, 3, -1, -1, -1}, "trop peu de séances"},
+      {{3, 3, 3, 3, -1, -1}, "pas de changement net (3,0 → 3,0)"},
+  };
+  for (const Case& c : cases) {
+    const tool::PupilResults pupil = pupilWith(c.errors);
+    EXPECT_EQ(tool::trendText(tool::trendOf(pupil, false)), c.trend) << ::testing::PrintToString(c.errors);
+    EXPECT_EQ(tool::trendText(tool::trendOf(pupil, true)), "dates perdues");
+  }
+  // Unfinished exercises count apart, and their errors in none of the means.
+  const tool::PupilResults hugo = pupilWith({3, 3, -1});
+  EXPECT_EQ(tool::perFinishedText(hugo), "3,0");
+  EXPECT_EQ(hugo.unfinished(), 1u);
+  EXPECT_EQ(tool::perFinishedText(pupilWith({-1})), "—");
+}
+
+TEST(ClassReport, TheCsvHasALinePerPupilSittingAndExerciseForASpreadsheet) {
   ClassFolder folder;
   const fs::path c = makeClass(folder.path);
+  // A first name that a spreadsheet would take for a formula.
+  writeResults(c / "phrase" / "JEUDI.res", {{"=HYPERLINK(\"x\")", {{1, true, 1}}}, {"-1+2", {{2, true, 0}}}},
+               day(2024, 9, 5));
   const ToolRun run = runTool({"bilan", c.string(), "--csv"});
   EXPECT_EQ(run.status, 0) << run.err;
+  // UTF-8 behind its byte-order mark, by which spreadsheets know it.
   EXPECT_EQ(run.out,
-            "programme;élève;séance;date;fichier;exercice;fini;erreurs\n"
-            "exo-objet;Léa;1;2024-09-02;LUNDI1.res;1;oui;4\n"
-            "exo-objet;Léa;1;2024-09-02;LUNDI1.res;2;oui;4\n"
-            "exo-objet;Léa;2;2024-09-09;LUNDI2.res;3;non;3\n"
-            "exo-objet;Léa;3;2024-09-16;LUNDI3.res;4;oui;1\n"
-            "exo-objet;Léa;3;2024-09-16;LUNDI3.res;1;oui;1\n"
-            "exo-objet;Paul;1;2024-09-02;LUNDI1.res;1;oui;2\n"
-            "exo-objet;Paul;2;2024-09-09;LUNDI2.res;2;oui;1\n"
-            "exo-objet;Paul;3;2024-09-16;LUNDI3.res;3;oui;3\n"
-            "exo-objet;Tom & Jo;1;2024-09-09;LUNDI2.res;1;oui;0\n"
-            "exo-pronom;Léa;1;2024-09-10;MARDI2.res;1;non;2\n"
-            "exo-pronom;Paul;1;2024-09-03;MARDI1.res;1;oui;5\n"
-            "exo-pronom;Paul;2;2024-09-10;MARDI2.res;2;oui;5\n"
-            "exo-pronom;Paul;3;2024-09-17;MARDI3.res;3;oui;5\n");
+            "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
+            "exo-objet;Léa;1;2024-09-02;objet/LUNDI1.res;1;oui;4\n"
+            "exo-objet;Léa;1;2024-09-02;objet/LUNDI1.res;2;oui;4\n"
+            "exo-objet;Léa;2;2024-09-09;objet/LUNDI2.res;3;non;3\n"
+            "exo-objet;Léa;3;2024-09-16;objet/LUNDI3.res;4;oui;1\n"
+            "exo-objet;Léa;3;2024-09-16;objet/LUNDI3.res;1;oui;1\n"
+            "exo-objet;Paul;1;2024-09-02;objet/LUNDI1.res;1;oui;2\n"
+            "exo-objet;Paul;2;2024-09-09;objet/LUNDI2.res;2;oui;1\n"
+            "exo-objet;Paul;3;2024-09-16;objet/LUNDI3.res;3;oui;3\n"
+            "exo-objet;Tom & Jo;1;2024-09-09;objet/LUNDI2.res;1;oui;0\n"
+            "exo-phrase;'-1+2;1;2024-09-05;phrase/JEUDI.res;2;oui;0\n"
+            "exo-phrase;\"'=HYPERLINK(\"\"x\"\")\";1;2024-09-05;phrase/JEUDI.res;1;oui;1\n"
+            "exo-pronom;Léa;1;2024-09-10;pronom/MARDI2.res;1;non;2\n"
+            "exo-pronom;Paul;1;2024-09-03;pronom/MARDI1.res;1;oui;5\n"
+            "exo-pronom;Paul;2;2024-09-10;pronom/MARDI2.res;2;oui;5\n"
+            "exo-pronom;Paul;3;2024-09-17;pronom/MARDI3.res;3;oui;5\n");
+  // resultats' CSV alike.
+  const ToolRun one = runTool({"resultats", (c / "phrase" / "JEUDI.res").string(), "--csv"});
+  EXPECT_EQ(one.out, "\xEF\xBB\xBFprénom;exercice;fini;erreurs\n"
+                     "\"'=HYPERLINK(\"\"x\"\")\";1;oui;1\n"
+                     "'-1+2;2;oui;0\n");
 }
 
 TEST(ClassReport, OneProgramsFolderOrAnyFolderOfResultsIsOneProgram) {
@@ -194,21 +261,201 @@ TEST(ClassReport, OneProgramsFolderOrAnyFolderOfResultsIsOneProgram) {
   writeResults(lundi / "a.res", {{"zo\x82 ", {{2, true, 7}}}}, day(2025, 1, 6));
   writeResults(lundi / "b.Res", {{"Zo\x82", {{3, true, 1}}}}, day(2025, 1, 1));
   writeResults(lundi / "c.res", {{"Zo\x82", {{4, false, 0}}}}, day(2024, 12, 20));
+  writeResults(lundi / "d.res", {{"ZO\x90", {{4, true, 3}}}}, day(2025, 1, 13));
+  writeResults(lundi / "e.res", {{"Zo\x82", {{1, true, 9}}}}, day(2025, 1, 20));
   const ToolRun other = runTool({"bilan", lundi.string(), "--csv"});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(other.out,
-            "programme;élève;séance;date;fichier;exercice;fini;erreurs\n"
+            "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
             "lundi;Zoé;1;2024-12-20;c.res;4;non;0\n"
             "lundi;Zoé;2;2025-01-01;b.Res;3;oui;1\n"
-            "lundi;Zoé;3;2025-01-06;a.res;2;oui;7\n");
+            "lundi;Zoé;3;2025-01-06;a.res;2;oui;7\n"
+            "lundi;Zoé;4;2025-01-13;d.res;4;oui;3\n"
+            "lundi;Zoé;5;2025-01-20;e.res;1;oui;9\n");
   const ToolRun table = runTool({"bilan", lundi.string()});
-  EXPECT_NE(table.out.find("Bilan de la classe « lundi », du 20/12/2024 au 06/01/2025\n\n"
-                           "lundi : 3 séances, du 20/12/2024 au 06/01/2025\n"),
+  EXPECT_NE(table.out.find("Bilan de la classe « lundi », du 20/12/2024 au 20/01/2025\n\n"
+                           "lundi : 5 séances, du 20/12/2024 au 20/01/2025\n"),
             std::string::npos)
       << table.out;
-  EXPECT_NE(table.out.find("Zoé                     3          3      2      2,7  en hausse (0,0 → 7,0)\n"),
+  // Four sittings with a finished exercise: 1, 7 | 3, 9.
+  EXPECT_NE(table.out.find("Zoé                     5      4          1      5,0  plus d'erreurs (4,0 → 6,0)\n"),
             std::string::npos)
       << table.out;
+}
+
+// ----- Each piece of work counted once -------------------------------------------------------
+
+TEST(ClassReport, ARowSavedAgainInALaterFileIsCountedOnceInTheEarliest) {
+  ClassFolder folder;
+  const fs::path c = folder.path / "classe";
+  fs::create_directories(c / "objet");
+  const std::time_t tuesday = day(2024, 9, 3);
+  // The teacher saved the table during the class (MARDI.res: Léa and Paul);
+  // Tom came after, and the end save wrote the whole table again.
+  const Row lea{"L\x82" "a", {{1, true, 4}, {2, true, 2}}};
+  const Row paul{"Paul", {{1, true, 5}}};
+  writeResults(c / "objet" / "MARDI.res", {lea, paul}, tuesday + 20 * 60);
+  writeResults(c / "objet" / "Tom1.res", {lea, paul, {"Tom", {{1, true, 1}}}}, tuesday + 50 * 60);
+  // A week later: MARDI.res loaded before the class, so that its rows come
+  // again behind the new ones (Zoé took Léa's row); and Paul did exercise 1
+  // with 5 errors again, in another row: that is new work.
+  writeResults(c / "objet" / "Zoe.res", {{"Zo\x82", {{3, true, 0}}}, paul, {"PAUL", {{1, true, 5}}}},
+               tuesday + 7 * 86400);
+  const ToolRun run = runTool({"bilan", c.string(), "--csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
+            "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;1;oui;4\n"
+            "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;2;oui;2\n"
+            "exo-objet;Paul;1;2024-09-03;objet/MARDI.res;1;oui;5\n"
+            "exo-objet;Paul;2;2024-09-10;objet/Zoe.res;1;oui;5\n"
+            "exo-objet;Tom;1;2024-09-03;objet/Tom1.res;1;oui;1\n"
+            "exo-objet;Zoé;1;2024-09-10;objet/Zoe.res;3;oui;0\n");
+  EXPECT_EQ(run.err, "3 lignes déjà comptées dans un fichier plus ancien ne sont pas reprises.\n");
+  const ToolRun table = runTool({"bilan", c.string()});
+  EXPECT_NE(table.out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Léa                     1      2          0      3,0  trop peu de séances\n"
+                           "Paul                    2      2          0      5,0  trop peu de séances\n"),
+            std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("\n3 lignes d'élèves déjà comptées dans un fichier plus ancien n'ont pas été recomptées "
+                           "(le tableau des résultats enregistré une seconde fois).\n"),
+            std::string::npos)
+      << table.out;
+  // A file that only repeats older rows is no sitting of its own.
+  writeResults(c / "objet" / "COPIE.res", {lea, paul}, tuesday + 8 * 86400);
+  EXPECT_NE(runTool({"bilan", c.string()}).out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"),
+            std::string::npos);
+}
+
+// ----- Dates that a copy lost -----------------------------------------------------------------
+
+TEST(ClassReport, DatesThatLookLostAreToldAtTheTopAndGiveNoTrend) {
+  ClassFolder folder;
+  const fs::path c = makeClass(folder.path);
+  // exo-sujet's folder copied without its dates: every file of the minute
+  // of the copy (the seconds apart that a copy takes).
+  fs::create_directories(c / "sujet");
+  const std::time_t copy = day(2025, 6, 30) + 4 * 3600 + 2 * 60;
+  for (int i = 0; i < 5; ++i) {
+    writeResults(c / "sujet" / ("S" + std::to_string(i) + ".res"), {{"Gabriel", {{1, true, static_cast<unsigned>(5 - i)}}}},
+                 copy + i * 7);
+  }
+  const ToolRun run = runTool({"bilan", c.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n\nAttention : exo-sujet : les dates des fichiers semblent perdues : 5 fichiers de "
+                         "résultats sur 5 datent de la même minute (le 30/06/2025 à 14:02). Une copie ne les a sans "
+                         "doute pas gardées : pas d'évolution pour ce programme.\n\nexo-objet"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Gabriel                 5      5          0      3,0  dates perdues\n"), std::string::npos)
+      << run.out;
+  // The other programs keep their trends; the warning is said once.
+  EXPECT_EQ(run.out.find("Attention"), run.out.rfind("Attention"));
+  EXPECT_EQ(run.out.find("exo-objet : les dates"), std::string::npos);
+
+  struct Case {
+    std::string what;
+    std::vector<std::time_t> results;
+    std::vector<std::time_t> others;  // exercise and work files
+    bool lost;
+  };
+  const std::time_t monday = day(2024, 9, 2);
+  const Case cases[] = {
+      {"two sittings of one class, a minute apart", {monday, monday + 40}, {}, false},
+      {"more than half in one minute", {monday, monday + 30, monday + 59, monday + 7 * 86400}, {}, true},
+      {"half in one minute", {monday, monday + 30, monday + 86400, monday + 7 * 86400}, {}, false},
+      {"every file of the folder in one minute", {monday, monday + 10}, {monday + 1, monday + 20, monday + 30}, true},
+      {"default exercises copied in one minute at the first start",
+       {monday + 3600, monday + 86400}, {monday, monday + 1, monday + 2, monday + 3}, false},
+      {"a file dated a year ahead", {monday, std::time(nullptr) + 365 * 86400}, {}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ClassFolder other;
+    const fs::path o = other.path / "objet";
+    fs::create_directories(o);
+    for (std::size_t i = 0; i < k.results.size(); ++i) {
+      writeResults(o / ("R" + std::to_string(i) + ".res"), {{"Paul", {{1, true, static_cast<unsigned>(i)}}}},
+                   k.results[i]);
+    }
+    for (std::size_t i = 0; i < k.others.size(); ++i) {
+      const fs::path file = o / ("E" + std::to_string(i) + ".EXO");
+      std::ofstream(file) << std::string(676, '\0');
+      setTime(file, k.others[i]);
+    }
+    const ToolRun r = runTool({"bilan", o.string()});
+    EXPECT_EQ(r.out.find("semblent perdues") != std::string::npos, k.lost) << r.out;
+  }
+}
+
+// ----- What the report reads -----------------------------------------------------------------
+
+TEST(ClassReport, LinksAreFollowedOnlyInsideTheirFolderAndNothingIsLeftOutSilently) {
+  ClassFolder folder;
+  const fs::path c = makeClass(folder.path);
+  fs::create_directories(c / "sujet");
+  writeResults(c / "sujet" / "S.res", {{"Yann", {{1, true, 2}}}}, day(2024, 9, 4));
+  fs::create_directories(folder.path / "ailleurs");
+  writeResults(folder.path / "ailleurs" / "A.res", {{"Intrus", {{1, true, 2}}}}, day(2024, 9, 4));
+  // Inside the program's folder: followed, as the programs follow it.
+  fs::create_symlink("LUNDI1.res", c / "objet" / "DOUBLE.res");
+  // Out of it: to another program's folder, to a system file, to nothing.
+  fs::create_symlink("../sujet/S.res", c / "objet" / "lien.res");
+  fs::create_symlink("/etc/passwd", c / "objet" / "passwd.res");
+  fs::create_symlink(folder.path / "parti.res", c / "phrase" / "PERDU.res");
+  // A program's folder that is a link out of the class folder.
+  fs::create_symlink(folder.path / "ailleurs", c / "pronom2");
+  fs::rename(c / "pronom", c / "pronom-vrai");
+  fs::create_symlink(folder.path / "ailleurs", c / "pronom");
+  // Two folders that only letter case tells apart: read together.
+  fs::create_directories(c / "Objet");
+  writeResults(c / "Objet" / "VENDREDI.res", {{"Paul", {{4, true, 2}}}}, day(2024, 9, 20));
+  const ToolRun run = runTool({"bilan", c.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& skipped :
+       {(c / "objet" / "lien.res").string() + " : lien qui mène hors du dossier objet/ : il n'est pas suivi : ignoré\n",
+        (c / "objet" / "passwd.res").string() + " : lien qui mène hors du dossier objet/ : il n'est pas suivi : ignoré\n",
+        (c / "phrase" / "PERDU.res").string() + " : lien qui ne mène à rien : ignoré\n",
+        (c / "pronom").string() + " : lien qui mène hors du dossier de la classe : il n'est pas suivi : ignoré\n",
+        std::string("4 fichiers ignorés : le bilan est fait sans eux.\n")}) {
+    EXPECT_NE(run.err.find(skipped), std::string::npos) << skipped << "\n" << run.err;
+  }
+  EXPECT_EQ(run.out.find("Intrus"), std::string::npos);
+  // Yann in exo-sujet only, not through the link of exo-objet's folder.
+  EXPECT_EQ(run.out.find("Yann"), run.out.rfind("Yann"));
+  EXPECT_GT(run.out.find("Yann"), run.out.find("exo-sujet : 1 séance"));
+  // DOUBLE.res repeats LUNDI1.res: its rows are not counted again.
+  EXPECT_NE(run.out.find("exo-objet : 4 séances, du 02/09/2024 au 20/09/2024 (dossiers Objet et objet lus ensemble)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Paul                    4      4          0      2,0  plus d'erreurs (1,5 → 2,5)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n2 lignes d'élèves déjà comptées"), std::string::npos) << run.out;
+}
+
+TEST(ClassReport, AFileThatCannotBeReadIsSkippedWithItsReason) {
+  ClassFolder folder;
+  const fs::path c = makeClass(folder.path);
+  const fs::path locked = c / "objet" / "FERME.res";
+  writeResults(locked, {{"Paul", {{1, true, 0}}}}, day(2024, 9, 23));
+  fs::permissions(locked, fs::perms::none);
+  std::ofstream(c / "objet" / "VIDE.res");
+  std::ofstream(c / "objet" / "UN.res") << "x";
+  const ToolRun run = runTool({"bilan", c.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find((c / "objet" / "VIDE.res").string() + " : 0 octet ; un fichier de résultats en a 272 : ignoré\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find((c / "objet" / "UN.res").string() + " : 1 octet ; un fichier de résultats en a 272 : ignoré\n"),
+            std::string::npos)
+      << run.err;
+  if (::geteuid() != 0) {
+    EXPECT_NE(run.err.find(locked.string() + " : fichier illisible (permission refusée) : ignoré\n"), std::string::npos)
+        << run.err;
+  }
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST(ClassReport, BadInputGetsAFrenchMessageAndNothingIsWritten) {
@@ -219,12 +466,9 @@ TEST(ClassReport, BadInputGetsAFrenchMessageAndNothingIsWritten) {
     fs::path target;
     std::string message;
   };
-  // A results file that cannot be read (a link to nothing) stops the report.
-  fs::create_symlink(folder.path / "parti.res", c / "phrase" / "PERDU.res");
   const Case cases[] = {
       {folder.path / "absent", (folder.path / "absent").string() + " : dossier introuvable\n"},
       {c / "objet" / "LUNDI1.res", (c / "objet" / "LUNDI1.res").string() + " : ce n'est pas un dossier\n"},
-      {c, (c / "phrase" / "PERDU.res").string() + " : fichier illisible\n"},
   };
   for (const Case& bad : cases) {
     SCOPED_TRACE(bad.target.string());
@@ -240,7 +484,6 @@ TEST(ClassReport, BadInputGetsAFrenchMessageAndNothingIsWritten) {
     }
   }
   // A page that cannot be written: nothing on the output either.
-  fs::remove(c / "phrase" / "PERDU.res");
   const ToolRun unwritable = runTool({"bilan", c.string(), "--html", (folder.path / "absent" / "bilan.html").string()});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.out, "");
@@ -248,10 +491,49 @@ TEST(ClassReport, BadInputGetsAFrenchMessageAndNothingIsWritten) {
   // Wrong command lines.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"bilan"}, {"bilan", "--csv"}, {"bilan", c.string(), "--html"}, {"bilan", c.string(), "--pdf"},
-           {"bilan", c.string(), c.string()}, {"bilan", c.string(), "--csv", "--csv"}}) {
+           {"bilan", c.string(), c.string()}, {"bilan", c.string(), "--csv", "--csv"},
+           {"bilan", c.string(), "--titre", "CM1"}, {"bilan", c.string(), "--remplacer"},
+           {"bilan", c.string(), "--html", page.string(), "--titre"}}) {
     EXPECT_EQ(runTool(args).status, 2) << args.back();
   }
-  EXPECT_NE(runTool({"--help"}).out.find("exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]"), std::string::npos);
+  EXPECT_NE(runTool({"--help"}).out.find("exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE]\n"
+                                         "                   [--remplacer]]\n"),
+            std::string::npos);
+}
+
+TEST(ClassReport, ThePageReplacesNoFileOfTheClassAndOnlyItsOwnPagesUnlessAsked) {
+  ClassFolder folder;
+  const fs::path c = makeClass(folder.path);
+  const std::string paul = fileText(c / "objet" / "LUNDI1.res");
+  // Over a data file of the programs, existing or not: never.
+  for (const fs::path& target : {c / "objet" / "LUNDI1.res", c / "objet" / "NOUVEAU.RES", c / "objet" / "Paul.trv",
+                                 c / "objet" / "ZABCOB1.EXO"}) {
+    const ToolRun run = runTool({"bilan", c.string(), "--html", target.string(), "--remplacer"});
+    EXPECT_EQ(run.status, 1) << target;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(target.string() + " : ce nom est celui d'un fichier des programmes (" +
+                           target.extension().string() + ") : la page n'est pas écrite"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(fileText(c / "objet" / "LUNDI1.res"), paul);
+  EXPECT_FALSE(fs::exists(c / "objet" / "NOUVEAU.RES"));
+  // Over a file that is not one of its pages: only with --remplacer.
+  const fs::path notes = c / "notes.html";
+  std::ofstream(notes) << "<p>mes notes</p>\n";
+  const ToolRun refused = runTool({"bilan", c.string(), "--html", notes.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(notes.string() + " : ce fichier existe et n'est pas une page de bilan écrite par "
+                                               "exo-fichiers : il n'est pas remplacé (--remplacer pour le remplacer "
+                                               "quand même)\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(fileText(notes), "<p>mes notes</p>\n");
+  EXPECT_EQ(runTool({"bilan", c.string(), "--html", notes.string(), "--remplacer"}).status, 0);
+  EXPECT_NE(fileText(notes).find("<h1>Bilan de la classe"), std::string::npos);
+  // Its own page, again and again.
+  EXPECT_EQ(runTool({"bilan", c.string(), "--html", notes.string(), "--titre", "CM1 B"}).status, 0);
+  EXPECT_NE(fileText(notes).find("<h1>CM1 B<span"), std::string::npos);
 }
 
 TEST(ClassReport, AnEmptyClassSaysSo) {
@@ -265,10 +547,13 @@ TEST(ClassReport, AnEmptyClassSaysSo) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Bilan de la classe « CE2 » : aucun résultat.\n");
   EXPECT_EQ(run.err, "Page écrite : " + page.string() + "\n");
-  EXPECT_NE(fileText(page).find("<h1>Bilan de la classe « CE2 »</h1>\n"
-                                "<p class=\"vide\">Aucun résultat : ce dossier ne contient aucun résultat d'élève.</p>"),
-            std::string::npos);
-  EXPECT_EQ(runTool({"bilan", c.string(), "--csv"}).out, "programme;élève;séance;date;fichier;exercice;fini;erreurs\n");
+  EXPECT_NE(fileText(page).find("<h1>Bilan de la classe «\u00a0CE2\u00a0»</h1>\n"
+                                "<p class=\"vide\">Aucun résultat\u00a0: ce dossier ne contient aucun résultat "
+                                "d&#39;élève.</p>"),
+            std::string::npos)
+      << fileText(page);
+  EXPECT_EQ(runTool({"bilan", c.string(), "--csv"}).out,
+            "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n");
 }
 
 // ----- The page -----------------------------------------------------------------------------
@@ -351,54 +636,93 @@ TEST_F(ClassPage, IsStrictlyWellFormedSelfContainedAndHoldsTheReport) {
   EXPECT_NE(html.find("@media print"), std::string::npos);
   EXPECT_NE(html.find("@page { size: A4"), std::string::npos);
 
-  const std::string body = "/" + e("html") + "/" + e("body");
+  const std::string body = "/" + e("html") + "/" + e("body") + "/" + e("main");
+  EXPECT_EQ(xpath(page, "count(/" + e("html") + "/" + e("body") + "/" + e("main") + ")"), "1");
   EXPECT_EQ(xpath(page, "string(/" + e("html") + "/" + e("head") + "/" + e("title") + ")"),
-            "Bilan de la classe « classe-test », du 2 septembre 2024 au 17 septembre 2024");
+            "Bilan de la classe «\u00a0classe-test\u00a0», du 2 septembre 2024 au 17 septembre 2024");
   EXPECT_EQ(xpath(page, "string(" + body + "/" + e("h1") + ")"),
-            "Bilan de la classe « classe-test »du 2 septembre 2024 au 17 septembre 2024");
-  // A section per program; those with results have the table, and a chart
-  // (SVG in its own namespace) with its numbers in a table beside it.
+            "Bilan de la classe «\u00a0classe-test\u00a0»du 2 septembre 2024 au 17 septembre 2024");
+  // French spacing: no breaking space inside « » or before : ; ? !
+  const std::string text = xpath(page, "string(" + body + ")");
+  for (const char* wrong : {" :", " ;", " ?", " !", "« ", " »"}) {
+    EXPECT_EQ(text.find(wrong), std::string::npos) << "«" << wrong << "» in " << text.substr(0, 400);
+  }
+  EXPECT_NE(text.find("Erreurs\u00a0: en moyenne par exercice fini\u202f; les exercices non finis"), std::string::npos);
+  // A section per program; those with results have the table and a panel
+  // per pupil (SVG in its own namespace) with the pupil's figures beside it.
   EXPECT_EQ(xpath(page, "count(" + body + "/" + e("section") + ")"), "3");
   EXPECT_EQ(xpath(page, "string(" + body + "/" + e("section") + "[2]/" + e("h2") + ")"), "exo-phrase");
   EXPECT_EQ(xpath(page, "string(" + body + "/" + e("section") + "[2]/" + e("p") + ")"), "Aucun résultat.");
-  EXPECT_EQ(xpath(page, "count(//" + e("svg") + ")"), "2");
-  EXPECT_EQ(xpath(page, "count(//" + e("svg") + "[namespace-uri()='http://www.w3.org/2000/svg'])"), "2");
   const std::string objet = body + "/" + e("section") + "[1]";
-  EXPECT_EQ(xpath(page, "string(" + objet + "/" + e("h2") + ")"), "exo-objet");
-  EXPECT_EQ(xpath(page, "count(" + objet + "/" + e("div") + "/" + e("figure") + "/" + e("svg") + ")"), "1");
-  EXPECT_EQ(xpath(page, "count(" + objet + "/" + e("div") + "/" + e("table") + "[@class='donnees'])"), "1");
-  // The same table as in the terminal; the names as they are, escaped in the file.
+  const std::string panels = objet + "/" + e("div") + "[@class='eleves']/" + e("figure");
+  EXPECT_EQ(xpath(page, "count(" + panels + ")"), "3");
+  EXPECT_EQ(xpath(page, "count(" + panels + "/" + e("svg") + "[namespace-uri()='http://www.w3.org/2000/svg'])"), "3");
+  EXPECT_EQ(xpath(page, "count(//" + e("section") + "[3]//" + e("figure") + ")"), "2");
   EXPECT_EQ(xpath(page, "string(" + objet + "/" + e("table") + "[@class='bilan']/" + e("tbody") + "/" + e("tr") + "[3])"),
-            "Tom & Jo1110,0une seule séance");
+            "Tom & Jo1100,0trop peu de séances");
   EXPECT_EQ(xpath(page, "string(" + objet + "/" + e("table") + "[@class='bilan']/" + e("tbody") + "/" + e("tr") + "[1])"),
-            "Léa3542,6en baisse (4,0 → 1,0)");
+            "Léa3412,5trop peu de séances");
   EXPECT_NE(html.find("Tom &amp; Jo"), std::string::npos);
   EXPECT_EQ(html.find("Tom & Jo"), std::string::npos);
-  // The chart's numbers: Léa's three sittings, with the exercises.
-  const std::string numbers = objet + "/" + e("div") + "/" + e("table") + "[@class='donnees']/" + e("tbody") + "/";
-  EXPECT_EQ(xpath(page, "string(" + numbers + e("tr") + "[1])"), "Léa02/09/2024ex. 1 : 4, ex. 2 : 44,0");
-  EXPECT_EQ(xpath(page, "string(" + numbers + e("tr") + "[2])"), "09/09/2024ex. 3 : 3 (non fini)3,0");
-  EXPECT_EQ(xpath(page, "string(" + numbers + e("tr") + "[3])"), "16/09/2024ex. 4 : 1, ex. 1 : 11,0");
-  // In the chart: a line for each pupil with two sittings or more, a marker
-  // per sitting, the exercises done, the dates and each name in the legend.
-  const std::string svg = "//" + e("section") + "[1]//" + e("svg");
-  EXPECT_EQ(xpath(page, "count(" + svg + "/" + e("polyline") + ")"), "2");
-  EXPECT_EQ(xpath(page, "count(" + svg + "/" + e("g") + "[@class='eleve'])"), "3");
-  EXPECT_EQ(xpath(page, "count(" + svg + "/" + e("g") + "[@class='exercices']/" + e("text") + ")"), "7");
-  for (const char* done : {"ex. 1, 2", "ex. 4, 1"}) {
-    EXPECT_EQ(xpath(page, "count(" + svg + "/" + e("g") + "[@class='exercices']/" + e("text") + "[.='" + done + "'])"),
-              "1")
-        << done;
-  }
-  for (const char* text :
-       {"02/09", "09/09", "16/09", "Léa", "Paul", "Tom & Jo", "Erreurs par exercice", "Date de la séance"}) {
-    EXPECT_EQ(xpath(page, "count(" + svg + "/" + e("text") + "[.='" + text + "'])"), "1") << text;
-  }
+  // Léa's panel: her name above, her figures beside; in the chart, the
+  // class's median and her line through the sittings with a finished
+  // exercise (the second had none), a dot at each, and no label by a point:
+  // the only texts are the scales'.
+  const std::string lea = panels + "[1]";
+  EXPECT_EQ(xpath(page, "string(" + lea + "/" + e("figcaption") + ")"), "Léa");
+  EXPECT_EQ(xpath(page, "string(" + lea + "/" + e("dl") + ")"),
+            "\nSéances\u00a0: 3\nExercices finis\u00a0: 4\nNon finis\u00a0: 1\nErreurs par exercice fini\u00a0: 2,5\n"
+            "Évolution\u00a0: trop peu de séances\n");
+  EXPECT_EQ(xpath(page, "count(" + lea + "/" + e("svg") + "/" + e("polyline") + "[@class='mediane'])"), "1");
+  EXPECT_EQ(xpath(page, "count(" + lea + "/" + e("svg") + "/" + e("polyline") + "[@class='eleve'])"), "1");
+  EXPECT_EQ(xpath(page, "count(" + lea + "/" + e("svg") + "/" + e("g") + "/" + e("circle") + ")"), "2");
+  EXPECT_EQ(xpath(page, "count(" + panels + "[3]/" + e("svg") + "/" + e("polyline") + "[@class='eleve'])"), "0");
+  // Every panel of a program on the same scales: the same texts.
+  const std::string scale = "normalize-space(" + panels + "[%]/" + e("svg") + ")";
+  const auto panelText = [&](int n) {
+    std::string expression = scale;
+    expression.replace(expression.find('%'), 1, std::to_string(n));
+    return xpath(page, expression);
+  };
+  EXPECT_EQ(panelText(1), "0 2 4 02/09 09/09 16/09");
+  EXPECT_EQ(panelText(2), panelText(1));
+  EXPECT_EQ(panelText(3), panelText(1));
   // The file left out is named on the page.
-  EXPECT_NE(html.find("<li>pronom/VIEUX.RES : 100 octets ; un fichier de résultats en a 272</li>"), std::string::npos);
+  EXPECT_NE(html.find("<li>pronom/VIEUX.RES\u00a0: 100 octets\u202f; un fichier de résultats en a 272</li>"),
+            std::string::npos);
 }
 
-TEST_F(ClassPage, HeadlessChromiumDrawsTheNamesAndAChartPerProgram) {
+// The date ticks follow the range: days over a week or two, weeks, months
+// over a term, and the year with the month over two years.
+TEST(ClassPageTicks, TheDateTicksFollowTheRange) {
+  struct Case {
+    std::time_t first, last;
+    std::string ticks;
+  };
+  const Case cases[] = {
+      {day(2024, 9, 2), day(2024, 9, 2), "02/09"},
+      {day(2024, 9, 2), day(2024, 9, 4), "02/09 03/09 04/09"},
+      {day(2024, 9, 2), day(2024, 9, 23), "02/09 09/09 16/09 23/09"},
+      {day(2024, 9, 2), day(2025, 6, 30), "oct. janv. avr. juil."},
+      {day(2024, 9, 2), day(2025, 12, 15), "janv. 25 juil. 25"},
+      {day(2024, 9, 2), day(2026, 6, 29), "2025 2026"},
+  };
+  for (const Case& c : cases) {
+    ClassFolder folder;
+    writeResults(folder.path / "a.res", {{"Paul", {{1, true, 1}}}}, c.first);
+    writeResults(folder.path / "b.res", {{"Paul", {{2, true, 1}}}}, c.last);
+    const fs::path page = folder.path / "bilan.html";
+    ASSERT_EQ(runTool({"bilan", folder.path.string(), "--html", page.string()}).status, 0);
+    const std::string text = fileText(page);
+    std::string ticks;
+    for (const std::string& piece : piecesBetween(text, "text-anchor=\"middle\">", "</text>")) {
+      ticks += (ticks.empty() ? "" : " ") + piece.substr(std::string("text-anchor=\"middle\">").size());
+    }
+    EXPECT_EQ(ticks, c.ticks) << shortDate(c.first) << " " << shortDate(c.last);
+  }
+}
+
+TEST_F(ClassPage, HeadlessChromiumDrawsAPanelPerPupil) {
   const std::optional<fs::path> chromium = inPath("chromium");
   if (!chromium) GTEST_SKIP() << "chromium is not installed (tools/setup installs it): the page is not opened";
   const fs::path dom = folder.path / "dom.html";
@@ -411,23 +735,15 @@ TEST_F(ClassPage, HeadlessChromiumDrawsTheNamesAndAChartPerProgram) {
   args.push_back("file://" + page.string());
   ASSERT_EQ(runProgram(args, dom), 0) << fileText(dom.string() + ".err");
   const std::string drawn = fileText(dom);
-  // What the browser built from the page: every section, and in each chart
-  // the names of its pupils.
-  EXPECT_NE(drawn.find("<h1>Bilan de la classe « classe-test »"), std::string::npos) << drawn.substr(0, 2000);
+  // What the browser built from the page: the main landmark, every section,
+  // a panel with its figures per pupil.
+  EXPECT_NE(drawn.find("<main>\n<h1>Bilan de la classe"), std::string::npos) << drawn.substr(0, 2000);
   EXPECT_EQ(piecesBetween(drawn, "<section", "</section>").size(), 3u);
-  const std::vector<std::string> charts = piecesBetween(drawn, "<svg", "</svg>");
-  ASSERT_EQ(charts.size(), 2u);
-  for (const char* name : {">Léa<", ">Paul<", ">Tom &amp; Jo<"}) {
-    EXPECT_NE(charts[0].find(name), std::string::npos) << name;
-  }
-  for (const char* name : {">Léa<", ">Paul<"}) EXPECT_NE(charts[1].find(name), std::string::npos) << name;
-  EXPECT_EQ(charts[1].find("Tom"), std::string::npos);
-  // Each chart is inside its figure, its numbers' table after it.
-  const std::vector<std::string> figures = piecesBetween(drawn, "<div class=\"graphique\">", "</div>");
-  ASSERT_EQ(figures.size(), 2u);
-  for (const std::string& f : figures) {
-    EXPECT_LT(f.find("<figure>"), f.find("<svg")) << f.substr(0, 300);
-    EXPECT_LT(f.find("</svg>"), f.find("<table class=\"donnees\">")) << f.substr(0, 300);
+  const std::vector<std::string> panels = piecesBetween(drawn, "<figure class=\"eleve\">", "</figure>");
+  ASSERT_EQ(panels.size(), 5u);
+  for (const std::string& p : panels) {
+    EXPECT_LT(p.find("<figcaption>"), p.find("<svg")) << p.substr(0, 300);
+    EXPECT_LT(p.find("</svg>"), p.find("<dl class=\"chiffres\">")) << p.substr(0, 300);
   }
 }
 

@@ -17,9 +17,9 @@
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/text/exercise_text.h"
 #include "scenario.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/exercise_text.h"
 
 namespace fs = std::filesystem;
 
@@ -49,10 +49,10 @@ using AnswerScript = void (*)(Scenario& s, const uint8_t* record, int k, const s
 void answerObjet(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const objet::AnswerKey& key = objet::record(record).answers[k];
   s.colour(key.groupStart, key.groupEnd);
-  s.pick(4, 2, key.complementKind + 3);  // C.O.D. or C.O.I.
-  s.pick(4, 3, key.pronounChoice, key.complementKind);
+  s.pick(Menu::kActionBoxes, 2, key.complementKind + 3);  // C.O.D. or C.O.I.
+  s.pick(Menu::kActionBoxes, 3, key.pronounChoice, key.complementKind);
   s.gap(key.pronounGap);
-  s.pick(4, 4, 5);  // Réponse
+  s.pick(Menu::kActionBoxes, 4, 5);  // Réponse
   expectOnScreen(s, "Réponse juste."_cp, context);
   s.anyKey();
 }
@@ -65,10 +65,10 @@ void answerPhrase(Scenario& s, const uint8_t* record, int k, const std::string& 
   for (const uint8_t place : key.movePlaces) {
     if (place == phrase::kNoPlace) continue;
     s.colour(key.groupStart, key.groupEnd);
-    s.pick(4, 2, 4);  // ...Déplacement....
+    s.pick(Menu::kActionBoxes, 2, 4);  // ...Déplacement....
     s.gap(place);
-    s.pick(4, 3, 5);  // Supprime
-    s.pick(4, 5, 5);  // Réponse
+    s.pick(Menu::kActionBoxes, 3, 5);  // Supprime
+    s.pick(Menu::kActionBoxes, 5, 5);  // Réponse
     expectOnScreen(s, first ? "Réponse juste."_cp : "mais vous avez déjà trouvé ce complément."_cp,
                    context + ", place " + std::to_string(place));
     s.anyKey();
@@ -79,10 +79,10 @@ void answerPhrase(Scenario& s, const uint8_t* record, int k, const std::string& 
 void answerPronom(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const pronom::AnswerKey& key = pronom::record(record).answers[k];
   s.colour(key.groupStart, key.groupEnd);
-  s.pick(4, 2, 4);  // Pronominalisation
-  s.pick(4, 3, key.pronounChoice);
+  s.pick(Menu::kActionBoxes, 2, 4);  // Pronominalisation
+  s.pick(Menu::kActionBoxes, 3, key.pronounChoice);
   s.gap(key.pronounGap);
-  s.pick(4, 4, 5);  // Réponse
+  s.pick(Menu::kActionBoxes, 4, 5);  // Réponse
   expectOnScreen(s, "Réponse juste."_cp, context);
   s.anyKey();
 }
@@ -90,9 +90,9 @@ void answerPronom(Scenario& s, const uint8_t* record, int k, const std::string& 
 void answerSujet(Scenario& s, const uint8_t* record, int k, const std::string& context) {
   const sujet::AnswerKey& key = sujet::record(record).answers[k];
   s.colour(key.groupStart, key.groupEnd);
-  s.pick(4, 2, 4);  // C'est  ... qui ...
+  s.pick(Menu::kActionBoxes, 2, 4);  // C'est  ... qui ...
   s.gap(key.framingGap);
-  s.pick(4, 3, 5);  // Réponse
+  s.pick(Menu::kActionBoxes, 3, 5);  // Réponse
   expectOnScreen(s, "Réponse juste."_cp, context);
   s.anyKey();
 }
@@ -112,8 +112,8 @@ void playDefaultExercises(tool::ProgramKind kind, EngineFactory make, AnswerScri
       std::copy(bytes.begin(), bytes.end(), book.exercise(x));
     }
     s.firstName("Paul");
-    s.pick(2, 1, 2);  // Exercices
-    s.pick(5, 1, e + 1);
+    s.pick(Menu::kPupil, 1, 2);  // Exercices
+    s.pick(Menu::kExerciseChoice, 1, e + 1);
     for (int n = 0; n < kSentences; ++n) {
       const uint8_t* record = book.sentenceRecord(e, n);
       const std::string context = "sentence " + std::to_string(n + 1) + " \"" + cp437ToUtf8(book.text(e, n)) + "\"";
@@ -124,13 +124,13 @@ void playDefaultExercises(tool::ProgramKind kind, EngineFactory make, AnswerScri
       const int counted = s.program.data.complementsIn(record);
       EXPECT_EQ(counted, written) << context;
       for (int k = 0; k < counted; ++k) answer(s, record, k, context + ", group " + std::to_string(k + 1));
-      s.pick(4, 1, 7);  // 0: no group left
+      s.pick(Menu::kActionBoxes, 1, 7);  // 0: no group left
       expectOnScreen(s, "Réponse juste."_cp, context + ", 0");
       s.anyKey();
     }
     expectOnScreen(s, "sans aucune erreur."_cp, "the summary");
     s.anyKey();
-    s.pick(5, 1, 5);  // FIN
+    s.pick(Menu::kExerciseChoice, 1, 5);  // FIN
     s.type("FIN");
     s.enter();
     ASSERT_TRUE(s.runProgram()) << s.dump();
@@ -214,7 +214,7 @@ TEST(ClassFolder, ANewClassFolderIsCreatedAndTheProgramStartsOnTheDefaultsWithou
   std::string why;
   EXPECT_EQ(tool::seedClassFolder(kDefaults, classe, why).size(), 16u);
   HeadlessPlatform platform;
-  Program program(platform, objet::makeEngine, Settings{"MAZU", classe});
+  Program program(platform, objet::makeEngine, Settings{"MAZU", classe, {}});
   platform.type("FIN");
   platform.key(key::kEnter);
   EXPECT_NO_THROW(programMain(program));  // a missing or unreadable default would stop at message box 4

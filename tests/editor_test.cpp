@@ -81,7 +81,7 @@ TEST(ExerciseEditor, ASentenceIsRecordedThroughTheDriverAndTheEditorComesBack) {
     EXPECT_EQ(s.program.data.book.text(0, 1), "un mot, puis");
     EXPECT_TRUE(keysCleared(s.record(0, 1)));
   });
-  s.pick(4, 1, 7);  // "0": the sentence has no complement
+  s.pick(Menu::kActionBoxes, 1, 7);  // "0": the sentence has no complement
   EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
   s.type("0");
   s.leave();
@@ -104,13 +104,13 @@ struct DollRecording : TeacherSession {
   }
   // La poupée as a C.O.D., its pronoun before "donne", confirmed without a corrected word.
   void recordDoll() {
-    pick(4, 1, 5);
+    pick(Menu::kActionBoxes, 1, 5);
     gap(2);
     gap(2);
-    pick(4, 2, 4);
-    pick(4, 3, 5, 1);
+    pick(Menu::kActionBoxes, 2, 4);
+    pick(Menu::kActionBoxes, 3, 5, 1);
     gap(1);
-    pick(4, 4, 5);
+    pick(Menu::kActionBoxes, 4, 5);
     type("n");
   }
 };
@@ -127,7 +127,7 @@ TEST(ExerciseEditor, WithAFullResultsTableTheAnswerIsRecordedAndPupilsAreStillRe
   s.typeDollSentence();
   EXPECT_NOT_SCREEN(s, "     Zone de       "_cp);
   s.recordDoll();
-  s.pick(4, 1, 7);
+  s.pick(Menu::kActionBoxes, 1, 7);
   EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
   s.type("0");
   s.command(14);
@@ -183,11 +183,11 @@ TEST(ExerciseEditor, AHalfRecordedAnswerIsNotKept) {
   s.typeDollSentence();
   // The first complement is recorded whole, the second up to its pronoun.
   s.recordDoll();
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(4);
   s.gap(3);
-  s.pick(4, 2, 5);
-  s.pick(4, 3, 1, 2);
+  s.pick(Menu::kActionBoxes, 2, 5);
+  s.pick(Menu::kActionBoxes, 3, 1, 2);
   s.abortKey();  // at the pronoun's gap
   EXPECT_SCREEN(s, "│ Menu 'MAZU' │"_cp);
   s.type("0");

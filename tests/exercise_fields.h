@@ -12,7 +12,7 @@
 #include "core/data.h"
 #include "engines/objet/records.h"
 #include "engines/phrase/records.h"
-#include "tools/lib/exercise_text.h"
+#include "fichiers/text/exercise_text.h"
 
 namespace exo::test {
 

@@ -41,7 +41,7 @@ TEST(NewNames, AnEmptyNameIsAskedAgainAndAnEmptyExtensionIsTheMasks) {
     s.teacher();
     s.command(c.command);
     if (c.exercise) {
-      s.pick(5, 1, 1);
+      s.pick(Menu::kExerciseChoice, 1, 1);
       s.entry(4);  // the new-name entry after ZABCOB1.EXO ... ZABCOB4.EXO
     }
     s.enter();  // an empty name
@@ -98,8 +98,8 @@ TEST(FirstNames, AnEmptyFirstNameIsAskedAgainInEveryProgram) {
     for (const std::string_view name : {"", "   "}) {  // an empty first name, one of blanks
       s.type(name);
       s.enter();
+      EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
       s.at([&s] {
-        EXPECT_SCREEN(s, " Veuillez écrire votre prénom :"_cp);
         EXPECT_EQ(s.platform.cursorColumn(), 44) << "the first name is asked again";
         EXPECT_EQ(s.platform.cursorRow(), 13);
       });
@@ -131,7 +131,7 @@ TEST(SymbolicLinks, OnlyALinkThatStaysInsideTheFolderIsUsed) {
   s.teacher();
 
   s.command(2);  // "Charger les exercices"
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   EXPECT_NOT_SCREEN(s, "DEHORS");
   s.entry(kNewName);
   s.newName("DEHORS", "EXO");
@@ -141,13 +141,13 @@ TEST(SymbolicLinks, OnlyALinkThatStaysInsideTheFolderIsUsed) {
   s.confirm();
 
   s.command(10);  // "Sauvegarde des exercices"
-  s.pick(5, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 2);
   s.entry(kNewName);
   s.newName("DEHORS", "EXO");
   s.confirm();
   s.expectMessageBox("    Erreur sur     "_cp);
   s.command(10);
-  s.pick(5, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 2);
   s.entry(0);  // LIEN.EXO
   s.confirm();
 

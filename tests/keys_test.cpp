@@ -24,7 +24,7 @@ TEST(KeyReader, LiveTurnLogsEveryCodeAndItsReplayGivesThemBack) {
   showExerciseChoice(t.program);
   t.arrows({key::kUp, key::kUp});
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 5, 1, 0), 4);  // 1, up to FIN, up to Exercice 4
+  EXPECT_EQ(selectItem(t.program, Menu::kExerciseChoice, 1, 0), 4);  // 1, up to FIN, up to Exercice 4
   EXPECT_EQ(t.logStart(6), (std::vector<uint8_t>{0, 72, 0, 72, 13, 0xFF}));
   EXPECT_EQ(t.state().keyCount, 5);
   EXPECT_EQ(t.state().logPosition, 5);

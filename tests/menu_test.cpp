@@ -18,7 +18,7 @@ struct MoveCase {
   int expected;
 };
 
-int selectAfter(TestProgram& t, const MoveCase& c, int menu, int box, int variant) {
+int selectAfter(TestProgram& t, const MoveCase& c, Menu menu, int box, int variant) {
   for (const uint8_t scan : c.scans) t.platform.extended(scan);
   t.platform.key(key::kEnter);
   return selectItem(t.program, menu, box, variant);
@@ -37,7 +37,7 @@ TEST(Menu, TeacherMenuWalksItsItemsAndJumpsBetweenItsColumns) {
     TestProgram t;
     t.state().inputMode = InputMode::kTeacher;
     showTeacherMenu(t.program, false);
-    EXPECT_EQ(selectAfter(t, c, 1, 1, 0), c.expected) << c.scans.size() << " keys";
+    EXPECT_EQ(selectAfter(t, c, Menu::kTeacher, 1, 0), c.expected) << c.scans.size() << " keys";
   }
 }
 
@@ -52,7 +52,7 @@ TEST(Menu, TwelvePronounBoxJumpsBetweenItsTwoRows) {
   for (const MoveCase& c : cases) {
     TestProgram t;
     showActionBoxes(t.program, 3, 2);
-    EXPECT_EQ(selectAfter(t, c, 4, 3, 2), c.expected) << c.scans.size() << " keys";
+    EXPECT_EQ(selectAfter(t, c, Menu::kActionBoxes, 3, 2), c.expected) << c.scans.size() << " keys";
   }
 }
 
@@ -60,35 +60,35 @@ TEST(Menu, EachMenuReopensOnItsLastItemUntilTheReset) {
   TestProgram t;
   t.state().inputMode = InputMode::kTeacher;
   showTeacherMenu(t.program, false);
-  EXPECT_EQ(selectAfter(t, {{key::kDown, key::kDown}, 0}, 1, 1, 0), 3);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 1, 1, 0), 3);
+  EXPECT_EQ(selectAfter(t, {{key::kDown, key::kDown}, 0}, Menu::kTeacher, 1, 0), 3);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kTeacher, 1, 0), 3);
   t.arrows({key::kDown, key::kDown});
   t.platform.key(key::kAbort);
-  EXPECT_EQ(selectItem(t.program, 1, 1, 0), -1);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 1, 1, 0), 5);  // also the item left with the abort key
+  EXPECT_EQ(selectItem(t.program, Menu::kTeacher, 1, 0), -1);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kTeacher, 1, 0), 5);  // also the item left with the abort key
 
   showExerciseChoice(t.program);
-  EXPECT_EQ(selectAfter(t, {{key::kDown}, 0}, 5, 1, 0), 2);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 5, 1, 0), 2);
+  EXPECT_EQ(selectAfter(t, {{key::kDown}, 0}, Menu::kExerciseChoice, 1, 0), 2);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kExerciseChoice, 1, 0), 2);
 
   t.state().menuMemoryReset = true;
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 5, 1, 0), 1);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kExerciseChoice, 1, 0), 1);
   EXPECT_EQ(t.state().menuMemoryReset, 0);
   showTeacherMenu(t.program, false);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 1, 1, 0), 1);  // the reset brought every menu back to its first item
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kTeacher, 1, 0), 1);  // the reset brought every menu back to its first item
 }
 
 TEST(Menu, PronounBoxOfTheOtherKindStartsOnItsFirstItem) {
   TestProgram t;
   showActionBoxes(t.program, 3, 2);
-  EXPECT_EQ(selectAfter(t, {{key::kLeft, key::kLeft}, 0}, 4, 3, 2), 11);
+  EXPECT_EQ(selectAfter(t, {{key::kLeft, key::kLeft}, 0}, Menu::kActionBoxes, 3, 2), 11);
   EXPECT_EQ(t.program.menus.lastPronounVariant, 2);
   showActionBoxes(t.program, 3, 1);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 1), 1);
-  EXPECT_EQ(selectAfter(t, {{key::kDown, key::kDown, key::kDown}, 0}, 4, 3, 1), 4);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 1), 4);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kActionBoxes, 3, 1), 1);
+  EXPECT_EQ(selectAfter(t, {{key::kDown, key::kDown, key::kDown}, 0}, Menu::kActionBoxes, 3, 1), 4);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kActionBoxes, 3, 1), 4);
   showActionBoxes(t.program, 3, 2);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 2), 1);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kActionBoxes, 3, 2), 1);
 }
 
 TEST(Menu, AltTIsIgnoredInTheTeacherMenuAndAbortsEveryOther) {
@@ -97,17 +97,19 @@ TEST(Menu, AltTIsIgnoredInTheTeacherMenuAndAbortsEveryOther) {
     showTeacherMenu(t.program, false);
     t.platform.extended(key::kAltT);
     t.platform.key(key::kEnter);
-    EXPECT_EQ(selectItem(t.program, 1, 1, 0), 1);
+    EXPECT_EQ(selectItem(t.program, Menu::kTeacher, 1, 0), 1);
     EXPECT_TRUE(t.platform.tones().empty());
     EXPECT_EQ(t.logStart(3), (std::vector<uint8_t>{0, 13, 0xFF}));
   }
   const struct {
-    int menu, box, variant;
-  } others[] = {{2, 1, 0}, {4, 1, 0}, {4, 3, 2}, {5, 1, 0}, {13, 1, 0}, {18, 1, 0}};
+    Menu menu;
+    int box, variant;
+  } others[] = {{Menu::kPupil, 1, 0},          {Menu::kActionBoxes, 1, 0}, {Menu::kActionBoxes, 3, 2},
+                {Menu::kExerciseChoice, 1, 0}, {Menu::kPrint, 1, 0},       {Menu::kSelectorChoice, 1, 0}};
   for (const auto& m : others) {
     TestProgram t;
     t.platform.extended(key::kAltT);
-    EXPECT_EQ(selectItem(t.program, m.menu, m.box, m.variant), -1) << "menu " << m.menu;
+    EXPECT_EQ(selectItem(t.program, m.menu, m.box, m.variant), -1) << "menu " << static_cast<int>(m.menu);
   }
 }
 
@@ -128,7 +130,7 @@ TEST(Menu, AnOrdinaryKeyRedrawsTheHighlightWithTheToneAndF1DoesNothing) {
     EXPECT_EQ(t.platform.tones().size(), 1u);
   });
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 2, 1, 0), 1);
+  EXPECT_EQ(selectItem(t.program, Menu::kPupil, 1, 0), 1);
 }
 
 TEST(Menu, EveryMoveSoundsTheMenuToneBeforeTheNextKeyIsRead) {
@@ -139,7 +141,7 @@ TEST(Menu, EveryMoveSoundsTheMenuToneBeforeTheNextKeyIsRead) {
     t.platform.check([&t, moves] { EXPECT_EQ(t.platform.tones().size(), moves); });
   }
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 5, 1, 0), 4);
+  EXPECT_EQ(selectItem(t.program, Menu::kExerciseChoice, 1, 0), 4);
   ASSERT_EQ(t.platform.tones().size(), 3u);
   for (const auto& tone : t.platform.tones()) {
     EXPECT_EQ(tone.frequency, 198u);
@@ -170,8 +172,8 @@ TEST(Menu, BoxedItemIsHighlightedAndDrawnBackWithoutTouchingItsShadow) {
     EXPECT_EQ(t.attr(6, 10), 0x4E);  // item 2
   });
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 1, 1, 0), 2);
-  EXPECT_EQ(t.program.menus.highlightMenu, 1);
+  EXPECT_EQ(selectItem(t.program, Menu::kTeacher, 1, 0), 2);
+  EXPECT_EQ(t.program.menus.highlightMenu, Menu::kTeacher);
   EXPECT_EQ(t.program.menus.highlightItem, 2);
 }
 
@@ -191,16 +193,16 @@ TEST(Menu, WindowLineItemIsWrittenInTheCurrentWindowWithoutPadding) {
     for (int row = 7; row <= 9; ++row) EXPECT_EQ(itemAttr(row), 0x4E) << row;
   });
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 5, 1, 0), 2);
+  EXPECT_EQ(selectItem(t.program, Menu::kExerciseChoice, 1, 0), 2);
 }
 
 TEST(Menu, PreviousHighlightIsDrawnBackOnlyForTheSameActionBox) {
   TestProgram t;
   showActionBoxes(t.program, 1, 0);
-  EXPECT_EQ(selectAfter(t, {{key::kLeft}, 0}, 4, 1, 0), 7);  // "0", at row 21 column 74
+  EXPECT_EQ(selectAfter(t, {{key::kLeft}, 0}, Menu::kActionBoxes, 1, 0), 7);  // "0", at row 21 column 74
   showActionBoxes(t.program, 4, 0);                           // " Phrase" stands where "0" stood
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 4, 4, 0), 1);
+  EXPECT_EQ(selectItem(t.program, Menu::kActionBoxes, 4, 0), 1);
   EXPECT_EQ(t.platform.text(21, 70, 7), " Phrase");
   EXPECT_EQ(t.ch(20, 73), box::kHorizontal);  // its box is whole
 }
@@ -211,13 +213,13 @@ TEST(Menu, WithoutVariantsEveryActionBoxMovesPlainlyAndRemembersItsItem) {
   t.arrows({key::kRight, key::kRight, key::kRight, key::kDown});
   t.platform.check([&] { EXPECT_EQ(t.attr(21, 57), 0x4E); });  // item 5 is entry 5, " Réponse "
   t.platform.key(key::kEnter);
-  EXPECT_EQ(selectItem(t.program, 4, 3, 2), 5);
+  EXPECT_EQ(selectItem(t.program, Menu::kActionBoxes, 3, 2), 5);
   EXPECT_EQ(t.program.menus.lastPronounVariant, 0);
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 1), 5);  // no variant: the box reopens on its item
-  EXPECT_EQ(itemCount(t.program, 4, 3, 1), 12);
-  EXPECT_EQ(selectAfter(t, {{key::kUp, key::kUp, key::kUp, key::kUp, key::kUp}, 0}, 4, 3, 0), 12);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kActionBoxes, 3, 1), 5);  // no variant: the box reopens on its item
+  EXPECT_EQ(itemCount(t.program, Menu::kActionBoxes, 3, 1), 12);
+  EXPECT_EQ(selectAfter(t, {{key::kUp, key::kUp, key::kUp, key::kUp, key::kUp}, 0}, Menu::kActionBoxes, 3, 0), 12);
   t.state().menuMemoryReset = true;
-  EXPECT_EQ(selectAfter(t, {{}, 0}, 4, 3, 0), 1);
+  EXPECT_EQ(selectAfter(t, {{}, 0}, Menu::kActionBoxes, 3, 0), 1);
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ struct ObjetSession : Scenario {
   // The doll complement answered right: la poupée, C.O.D., "l'" before "a".
   void answerDoll() {
     colour(3, 5);
-    pick(4, 2, 4);
-    pick(4, 3, 7, 1);
+    pick(Menu::kActionBoxes, 2, 4);
+    pick(Menu::kActionBoxes, 3, 7, 1);
     gap(1);
-    pick(4, 4, 5);
+    pick(Menu::kActionBoxes, 4, 5);
   }
   void leaveProgram() {
-    pick(5, 1, 5);
+    pick(Menu::kExerciseChoice, 1, 5);
     type("FIN");
     enter();
   }
@@ -60,7 +60,7 @@ struct ObjetSession : Scenario {
 TEST(ObjetTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
   ObjetSession s;
   s.firstName("Paul");
-  s.pick(2, 1, 1);  // Explications
+  s.pick(Menu::kPupil, 1, 1);  // Explications
   EXPECT_SCREEN(s, "Certains verbes n'ont pas de complément."_cp);
   s.anyKey();
   EXPECT_SCREEN(s, "On peut remplacer le C.O.I. par un pronom complément."_cp);
@@ -75,7 +75,7 @@ TEST(ObjetTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
   EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
   s.anyKey();
   EXPECT_SCREEN(s, "║ Exercice 1 ║"_cp);
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.answerDoll();
   EXPECT_SCREEN(s, "Réponse juste."_cp);
   s.anyKey();
@@ -83,22 +83,22 @@ TEST(ObjetTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
   EXPECT_SCREEN(s, "Réponse juste."_cp);
   s.anyKey();
   // Sentence 2 holds two complements: both C.O.I. ("en", then "leur").
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(2);
   s.gap(3);
-  s.pick(4, 2, 5);
-  s.pick(4, 3, 2, 2);
+  s.pick(Menu::kActionBoxes, 2, 5);
+  s.pick(Menu::kActionBoxes, 3, 2, 2);
   s.gap(1);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
   EXPECT_SCREEN(s, "Réponse juste."_cp);
   s.anyKey();
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(5);
   s.gap(3);
-  s.pick(4, 2, 5);
-  s.pick(4, 3, 7, 2);
+  s.pick(Menu::kActionBoxes, 2, 5);
+  s.pick(Menu::kActionBoxes, 3, 7, 2);
   s.gap(1);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
   s.anyKey();
   s.zero();
   s.anyKey();
@@ -132,13 +132,13 @@ struct Attempt {
 };
 
 void attempt(ObjetSession& s, const Attempt& a) {
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(a.start);
   s.gap(a.end - a.start);
-  s.pick(4, 2, a.kindItem);
-  s.pick(4, 3, a.pronounItem, a.kindItem - 3);
+  s.pick(Menu::kActionBoxes, 2, a.kindItem);
+  s.pick(Menu::kActionBoxes, 3, a.pronounItem, a.kindItem - 3);
   s.gap(a.gap);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
 }
 
 TEST(ObjetVerdicts, TheFirstWrongStepDecidesTheMessage) {
@@ -273,12 +273,12 @@ TEST(ObjetLeaving, MenuFinAndTheAbortKeyWriteTheRow) {
   s.startExercise("Paul");
   s.zero();  // one error
   s.anyKey();
-  s.pick(4, 1, 4);  // Menu: slot 0, not finished, 1 error
-  s.pick(5, 1, 2);
-  s.pick(4, 1, 6);  // Fin: slot 1, not finished
+  s.pick(Menu::kActionBoxes, 1, 4);  // Menu: slot 0, not finished, 1 error
+  s.pick(Menu::kExerciseChoice, 1, 2);
+  s.pick(Menu::kActionBoxes, 1, 6);  // Fin: slot 1, not finished
   s.firstName("Zoe");
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 3);
+  s.pick(Menu::kPupil, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 3);
   s.abortKey();  // nothing is written
   s.type("FIN");
   s.enter();
@@ -298,10 +298,10 @@ TEST(ObjetLeaving, MenuFinAndTheAbortKeyWriteTheRow) {
 TEST(ObjetLeaving, TheFourthExerciseEndsTheTurnWithMessageBoxTwo) {
   ObjetSession s;
   s.firstName("Paul");
-  s.pick(2, 1, 2);
+  s.pick(Menu::kPupil, 1, 2);
   for (int e = 1; e <= 4; ++e) {
-    s.pick(5, 1, e);
-    s.pick(4, 1, 4);  // Menu
+    s.pick(Menu::kExerciseChoice, 1, e);
+    s.pick(Menu::kActionBoxes, 1, 4);  // Menu
   }
   EXPECT_SCREEN(s, "sauvegarde saturée."_cp);
   s.anyKey();
@@ -360,7 +360,7 @@ class ScreenRecorder : public HeadlessPlatform {
 TEST(ObjetReplay, AReplayShowsTheSameScreensAndWritesNothing) {
   ScreenRecorder platform;
   ClassFolder folder;
-  Program program(platform, objet::makeEngine, Settings{"MAZU", folder.path});
+  Program program(platform, objet::makeEngine, Settings{"MAZU", folder.path, {}});
   ObjetSession setup;  // for its exercises
   std::copy(setup.program.data.book.bytes(), setup.program.data.book.bytes() + setup.program.data.book.size(),
             program.data.book.bytes());
@@ -368,13 +368,13 @@ TEST(ObjetReplay, AReplayShowsTheSameScreensAndWritesNothing) {
   // script is built on a session that follows the menus' memory.
   ObjetSession keys;
   keys.newRun();
-  keys.pick(2, 1, 2);
-  keys.pick(5, 1, 1);
+  keys.pick(Menu::kPupil, 1, 2);
+  keys.pick(Menu::kExerciseChoice, 1, 1);
   keys.zero();
   keys.anyKey();
   keys.answerDoll();
   keys.anyKey();
-  keys.pick(4, 1, 6);
+  keys.pick(Menu::kActionBoxes, 1, 6);
   while (keys.platform.keysLeft() > 0) platform.key(keys.platform.rawKey());
   program.state().menuMemoryReset = true;
   pupilTurn(program, "Paul");
@@ -404,14 +404,14 @@ struct Recording : ObjetSession {
 TEST(ObjetRecording, ACorrectedWordIsRecordedWithItsGapAndShownInThePreview) {
   Recording s;
   s.start(0, 0);
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(3);
   s.gap(2);
-  s.pick(4, 2, 4);
-  s.pick(4, 3, 7, 1);
+  s.pick(Menu::kActionBoxes, 2, 4);
+  s.pick(Menu::kActionBoxes, 3, 7, 1);
   s.gap(1);
   EXPECT_SCREEN(s, "Maman l' a donné à ma soeur ."_cp);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
   EXPECT_SCREEN(s, "Y a-t-il un mot à corriger ? (O/N)"_cp);
   s.type("o");
   EXPECT_SCREEN(s, "Placez le curseur devant le mot."_cp);
@@ -420,9 +420,9 @@ TEST(ObjetRecording, ACorrectedWordIsRecordedWithItsGapAndShownInThePreview) {
   s.type("donnée"_cp);
   s.enter();
   EXPECT_SCREEN(s, "Maman l' a donnée à ma soeur ."_cp);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
   s.type("n");
-  s.pick(4, 1, 7);  // 0: no further complement; the run ends
+  s.pick(Menu::kActionBoxes, 1, 7);  // 0: no further complement; the run ends
   EXPECT_TRUE(s.run()) << s.dump();
   const objet::AnswerKey& k = s.key(0);
   EXPECT_EQ(k.groupStart, 3);
@@ -441,21 +441,21 @@ TEST(ObjetRecording, TheSecondConfirmationEndsTheRunAndAComplementAtTheHeadGoesF
   s.start(0, 0);
   // First recorded: "son chat" (gaps 3 to 5) as a C.O.D. "le"; second: the
   // group at the head, recorded last, which the key rule counts only first.
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(3);
   s.gap(2);
-  s.pick(4, 2, 4);
-  s.pick(4, 3, 4, 1);
+  s.pick(Menu::kActionBoxes, 2, 4);
+  s.pick(Menu::kActionBoxes, 3, 4, 1);
   s.gap(0);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
   s.type("n");
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(0);
   s.gap(2);
-  s.pick(4, 2, 4);
-  s.pick(4, 3, 4, 1);
+  s.pick(Menu::kActionBoxes, 2, 4);
+  s.pick(Menu::kActionBoxes, 3, 4, 1);
   s.gap(0);
-  s.pick(4, 4, 5);
+  s.pick(Menu::kActionBoxes, 4, 5);
   s.type("n");
   EXPECT_TRUE(s.run()) << s.dump();
   EXPECT_EQ(s.key(0).groupStart, 0);
@@ -468,18 +468,18 @@ TEST(ObjetRecording, TheSecondConfirmationEndsTheRunAndAComplementAtTheHeadGoesF
 TEST(ObjetRecording, PhraseStartsTheRecordingAgainAndRefusedCommandsShowMessageBoxThree) {
   Recording s;
   s.start(0, 0);
-  s.pick(4, 1, 4);  // Menu is refused
+  s.pick(Menu::kActionBoxes, 1, 4);  // Menu is refused
   EXPECT_SCREEN(s, "interdite !"_cp);
   s.anyKey();
   s.answerDoll();
   s.type("n");  // first complement recorded
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(1);
   s.gap(1);
-  s.pick(4, 2, 6);  // Phrase: both keys cleared, the count starts again
+  s.pick(Menu::kActionBoxes, 2, 6);  // Phrase: both keys cleared, the count starts again
   s.answerDoll();
   s.type("n");
-  s.pick(4, 1, 7);
+  s.pick(Menu::kActionBoxes, 1, 7);
   EXPECT_TRUE(s.run()) << s.dump();
   EXPECT_EQ(s.key(0).groupStart, 3);
   EXPECT_EQ(s.key(1).groupEnd, 0);

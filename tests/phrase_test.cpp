@@ -48,11 +48,11 @@ struct PhraseSession : Scenario {
   }
   // The gap cursor starts on gap 0 at every move.
   void firstMove(int to) {
-    pick(4, 2, 4);
+    pick(Menu::kActionBoxes, 2, 4);
     gap(to);
   }
   void moveAgain(int to) {
-    pick(4, 3, 4);
+    pick(Menu::kActionBoxes, 3, 4);
     gap(to);
   }
   // A whole attempt: colour, one to four moves, the deletion, "Réponse".
@@ -61,11 +61,11 @@ struct PhraseSession : Scenario {
     firstMove(moves.front());
     for (std::size_t i = 1; i < moves.size(); ++i) moveAgain(moves[i]);
     if (moves.size() < 4) {
-      pick(4, 3, 5);  // Supprime
+      pick(Menu::kActionBoxes, 3, 5);  // Supprime
     } else {
-      pick(4, 4, 4);  // ...Suppression....
+      pick(Menu::kActionBoxes, 4, 4);  // ...Suppression....
     }
-    pick(4, 5, 5);
+    pick(Menu::kActionBoxes, 5, 5);
   }
   // The text of the sentence frame's first line, from the first letter.
   void expectFrameLine(std::string_view cp437, int line) {
@@ -113,7 +113,7 @@ TEST(PhraseMove, TheComplementTakesTheCommasOfItsNewPlace) {
 TEST(PhraseTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
   PhraseSession s;
   s.firstName("Paul");
-  s.pick(2, 1, 1);  // Explications: the pages wait for their own keys, none after them
+  s.pick(Menu::kPupil, 1, 1);  // Explications: the pages wait for their own keys, none after them
   EXPECT_SCREEN(s, "│  La phrase peut avoir un complément   │"_cp);
   s.anyKey();
   EXPECT_SCREEN(s, " │  2 - En fin de phrase :    │"_cp);
@@ -128,7 +128,7 @@ TEST(PhraseTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
   s.anyKey();
   EXPECT_SCREEN(s, "0 : Il n'y a plus de complément de phrase."_cp);
   s.anyKey();
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.attempt(5, 8, {2});
   s.anyKey();
   s.zero();
@@ -146,7 +146,7 @@ TEST(PhraseTurn, APupilsWholeTurnWithExplanationsWorkedExampleAndAnExercise) {
   EXPECT_SCREEN(s, "Vous avez terminé l'exercice"_cp);
   EXPECT_SCREEN(s, "sans aucune erreur."_cp);
   s.anyKey();
-  s.pick(5, 1, 5);
+  s.pick(Menu::kExerciseChoice, 1, 5);
   s.type("FIN");
   s.enter();
   EXPECT_TRUE(s.runProgram()) << s.dump();
@@ -173,7 +173,7 @@ TEST(PhraseTurn, MovesAreShownInTheFrameOneRowLowerAndTheComplementIsFramedAgain
   s.gap(0);
   EXPECT_FRAME(s, "Sous la table, le chat lape son lait ."_cp);
   EXPECT_NOT_SCREEN(s, "Vous devez effectuer un DEPLACEMENT."_cp);
-  s.pick(4, 3, 4);  // Déplace: the sentence as it was, its complement framed
+  s.pick(Menu::kActionBoxes, 3, 4);  // Déplace: the sentence as it was, its complement framed
   EXPECT_FRAME(s, "Le chat lape son lait"_cp);
   s.at([&] {
     EXPECT_EQ(s.platform.text(11, 28, 13), "sous la table");
@@ -182,9 +182,9 @@ TEST(PhraseTurn, MovesAreShownInTheFrameOneRowLowerAndTheComplementIsFramedAgain
   });
   s.gap(2);
   EXPECT_FRAME(s, "Le chat, sous la table, lape son lait ."_cp);
-  s.pick(4, 3, 5);  // Supprime
+  s.pick(Menu::kActionBoxes, 3, 5);  // Supprime
   EXPECT_FRAME(s, "Le chat lape son lait ."_cp);
-  s.pick(4, 5, 5);
+  s.pick(Menu::kActionBoxes, 5, 5);
   EXPECT_SCREEN(s, "Réponse juste."_cp);
   EXPECT_FALSE(s.runProgram());
   EXPECT_EQ(s.program.state().exerciseErrors, 0u);
@@ -203,10 +203,10 @@ TEST(PhraseTurn, TheFourthMoveLeavesOnlyTheDeletionAndPhrase) {
   EXPECT_SCREEN(s, "Phrase"_cp);
   EXPECT_NOT_SCREEN(s, "Déplace"_cp);
   EXPECT_NOT_SCREEN(s, "Supprime"_cp);
-  s.pick(4, 4, 4);
+  s.pick(Menu::kActionBoxes, 4, 4);
   EXPECT_FRAME(s, "Le chat lape son lait ."_cp);
   EXPECT_SCREEN(s, " Réponse "_cp);
-  s.pick(4, 5, 5);
+  s.pick(Menu::kActionBoxes, 5, 5);
   EXPECT_SCREEN(s, "Réponse juste."_cp);
   EXPECT_FALSE(s.runProgram());
 }
@@ -324,9 +324,9 @@ TEST(PhraseWorkedAnswer, EveryThirdErrorShowsOneMovedSentencePerRecordedPlace) {
   s.anyKey();
   EXPECT_SCREEN(s, "0 : Il n'y a plus de complément de phrase."_cp);
   s.anyKey();
-  s.pick(4, 1, 4);  // Menu
+  s.pick(Menu::kActionBoxes, 1, 4);  // Menu
   // A sentence without a complement: three wrong "Réponse".
-  s.pick(5, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 2);
   for (int error = 1; error <= 3; ++error) {
     s.attempt(0, 2, {3});
     EXPECT_SCREEN(s, "Vous n'avez pas trouvé le complément de phrase."_cp);
@@ -378,7 +378,7 @@ TEST(PhraseVerdicts, TheAbortKeyOnAVerdictEndsTheRunOnlyWithoutAWorkedAnswer) {
 TEST(PhraseScreens, GrammaireShowsThreePagesAndTheAbortKeyEndsOnlyThem) {
   PhraseSession s;
   s.startExercise("Paul");
-  s.pick(4, 1, 3);
+  s.pick(Menu::kActionBoxes, 1, 3);
   EXPECT_SCREEN(s, "│  La phrase peut avoir un complément   │"_cp);
   s.at([&] { EXPECT_EQ(s.platform.cell(3, 16).ch, box::kDoubleTopLeft); });
   s.anyKey();
@@ -391,7 +391,7 @@ TEST(PhraseScreens, GrammaireShowsThreePagesAndTheAbortKeyEndsOnlyThem) {
   // Back to box 1, no key waited for in between.
   EXPECT_NOT_SCREEN(s, "La suppression"_cp);
   EXPECT_FRAME(s, "Le chat lape son lait sous la table ."_cp);
-  s.pick(4, 1, 3);
+  s.pick(Menu::kActionBoxes, 1, 3);
   s.abortKey();
   EXPECT_NOT_SCREEN(s, "1 - En tête de phrase :"_cp);
   EXPECT_NOT_SCREEN(s, "La phrase peut avoir un complément"_cp);
@@ -404,7 +404,7 @@ TEST(PhraseScreens, GrammaireShowsThreePagesAndTheAbortKeyEndsOnlyThem) {
 TEST(PhraseScreens, HelpAndInstructionPanels) {
   PhraseSession s;
   s.startExercise("Paul");
-  s.pick(4, 1, 1);  // Mémoire
+  s.pick(Menu::kActionBoxes, 1, 1);  // Mémoire
   s.at([&] {
     const Screen& sc = s.program.screen;
     EXPECT_EQ(s.platform.cell(3, 6).ch, box::kDoubleTopLeft);
@@ -417,18 +417,18 @@ TEST(PhraseScreens, HelpAndInstructionPanels) {
     EXPECT_EQ(s.platform.text(19, 22, 51), "Pour dire qu'il n'y a plus de complément de phrase."_cp);
   });
   s.anyKey();
-  s.pick(4, 1, 2);  // Action: the instruction of each state
+  s.pick(Menu::kActionBoxes, 1, 2);  // Action: the instruction of each state
   EXPECT_SCREEN(s, " choisissez la case vide (ou 0 s'il n'y a plus de complément de phrase). "_cp);
   s.colour(5, 8);
   EXPECT_SCREEN(s, " choisissez la case '...Déplacement....'. "_cp);
   s.at([&] { EXPECT_EQ(s.platform.cell(1, 17).ch, box::kDoubleTopLeft); });
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   EXPECT_SCREEN(s, " choisissez l'emplacement que devra occuper le complément de phrase. "_cp);
   s.gap(0);
   EXPECT_SCREEN(s, " choisissez la case 'Déplace' ou la case 'Supprime'. "_cp);
-  s.pick(4, 3, 5);
+  s.pick(Menu::kActionBoxes, 3, 5);
   EXPECT_SCREEN(s, " validez votre réponse en choisissant la case 'REPONSE'. "_cp);
-  s.pick(4, 5, 5);
+  s.pick(Menu::kActionBoxes, 5, 5);
   s.anyKey();
   s.zero();
   s.anyKey();
@@ -487,7 +487,7 @@ TEST(PhraseRecording, TheSecondReponseEndsTheRunAndAComplementAtTheHeadGoesFirst
   s.start(0, 1);  // le matin le chat lape son lait sous la table
   s.setReserved(0x5A);
   s.program.data.clearAnswerKey();
-  s.pick(4, 1, 2);  // Action is refused
+  s.pick(Menu::kActionBoxes, 1, 2);  // Action is refused
   EXPECT_SCREEN(s, "interdite !"_cp);
   s.anyKey();
   s.attempt(7, 10, {0, 4});
@@ -508,7 +508,7 @@ TEST(PhraseRecording, PhraseInBoxTwoStartsTheRecordingAgainAndPhraseInBoxThreeKe
   s.attempt(0, 2, {10, 6});
   // The second complement: "Phrase" in box 2 clears both keys and the count.
   s.colour(7, 10);
-  s.pick(4, 2, 5);
+  s.pick(Menu::kActionBoxes, 2, 5);
   s.at([&] {
     EXPECT_EQ(s.program.state().complementsDone, 0);
     EXPECT_EQ(s.key(0).groupEnd, 0);
@@ -517,7 +517,7 @@ TEST(PhraseRecording, PhraseInBoxTwoStartsTheRecordingAgainAndPhraseInBoxThreeKe
   // "Phrase" in box 3 clears nothing: the first complement stays recorded.
   s.colour(7, 10);
   s.firstMove(4);
-  s.pick(4, 3, 6);
+  s.pick(Menu::kActionBoxes, 3, 6);
   s.attempt(7, 10, {0});
   EXPECT_TRUE(s.run()) << s.dump();
   s.expectKey(0, 0, 2, {4});
@@ -528,7 +528,7 @@ TEST(PhraseRecording, AMoveEndedWithTheAbortKeyIsNotRecorded) {
   Recording s;
   s.start(0, 1);
   s.colour(7, 10);
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   s.right(4);
   s.abortKey();
   EXPECT_TRUE(s.run()) << s.dump();

@@ -97,12 +97,12 @@ TEST(Printing, AnExercisePrintsItsHeadingAndFourSentences) {
 struct PrintSession : TeacherSession {
   void printExercise(int exercise) {
     command(7);
-    pick(13, 1, 1);
-    pick(5, 1, exercise);
+    pick(Menu::kPrint, 1, 1);
+    pick(Menu::kExerciseChoice, 1, exercise);
   }
   void printTable() {
     command(7);
-    pick(13, 1, 2);
+    pick(Menu::kPrint, 1, 2);
   }
 };
 
@@ -126,7 +126,7 @@ TEST(Printing, APrinterThatIsNotReadyShowsMessageOneAndPrintsNothing) {
   s.platform.setPrinterReady(false);
   s.teacher();
   s.command(7);
-  s.pick(13, 1, 1);
+  s.pick(Menu::kPrint, 1, 1);
   s.expectMessageBox("    Erreur sur     "_cp);  // before the exercise choice
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();

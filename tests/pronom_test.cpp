@@ -42,11 +42,11 @@ struct PronomSession : Scenario {
   }
 
   void pronominalise(int pronoun, int pronounGap) {
-    pick(4, 2, 4);
-    pick(4, 3, pronoun);
+    pick(Menu::kActionBoxes, 2, 4);
+    pick(Menu::kActionBoxes, 3, pronoun);
     gap(pronounGap);
   }
-  void reponse() { pick(4, 4, 5); }
+  void reponse() { pick(Menu::kActionBoxes, 4, 5); }
   void answer(int start, int end, int pronoun, int pronounGap) {
     colour(start, end);
     pronominalise(pronoun, pronounGap);
@@ -54,7 +54,7 @@ struct PronomSession : Scenario {
   }
   // "Fin" in box 1, then "FIN" at the first-name prompt.
   void leave() {
-    pick(4, 1, 6);
+    pick(Menu::kActionBoxes, 1, 6);
     type("FIN");
     enter();
   }
@@ -92,7 +92,7 @@ TEST(PronomSubject, PronominaliseSubjectPutsThePronounAtItsGap) {
 TEST(PronomTurn, ExplanationsHelpWorkedExampleThenASubjectAnsweredRightAndZero) {
   PronomSession s;
   s.firstName("Paul");
-  s.pick(2, 1, 1);  // Explications: the page, then one key
+  s.pick(Menu::kPupil, 1, 1);  // Explications: the page, then one key
   EXPECT_TEXT(s, 7, 12, "On peut remplacer le groupe-sujet par un PRONOM SUJET."_cp);
   EXPECT_TEXT(s, 17, 6, "│ je │ │ tu │ │ il │ │ elle │ │ nous │ │ vous │ │ ils │ │ elles │"_cp);
   s.anyKey();
@@ -108,13 +108,13 @@ TEST(PronomTurn, ExplanationsHelpWorkedExampleThenASubjectAnsweredRightAndZero) 
   EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-sujet."_cp);
   s.anyKey();
   EXPECT_SCREEN(s, "║ Exercice 1 ║"_cp);
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   // The sentence frame stands one row lower: the box from row 9, the text on row 11.
   s.at([&] {
     EXPECT_EQ(s.platform.cell(9, 2).ch, box::kTopLeft);
     EXPECT_EQ(s.text(11, 5, 38), " Les petites filles jouent au ballon ."_cp);
   });
-  s.pick(4, 1, 3);  // Grammaire: the page, then one key; the sentence's step goes on
+  s.pick(Menu::kActionBoxes, 1, 3);  // Grammaire: the page, then one key; the sentence's step goes on
   EXPECT_TEXT(s, 7, 12, "On peut remplacer le groupe-sujet par un PRONOM SUJET."_cp);
   s.anyKey();
   s.colour(0, 3);
@@ -187,7 +187,7 @@ TEST(PronomTurn, TwoSubjectsInEitherOrderZeroBeforeAndBetweenAndTheSameSubjectTw
   s.anyKey();
   EXPECT_SCREEN(s, "avec 2 erreurs."_cp);
   s.anyKey();
-  s.pick(5, 1, 5);
+  s.pick(Menu::kExerciseChoice, 1, 5);
   s.type("FIN");
   s.enter();
   EXPECT_TRUE(s.runProgram()) << s.dump();
@@ -310,7 +310,7 @@ TEST(PronomTurn, ThePronounBoxOpensOnTheLastPronounAndRightFromEllesGoesToJe) {
   s.answer(0, 3, elles, 0);
   s.anyKey();
   s.colour(0, 3);
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   // Box 3 holds only the pronouns, and opens on "elles".
   s.at([&] {
     const uint8_t highlight = s.program.screen.scheme.highlightAttr;
@@ -334,21 +334,21 @@ TEST(PronomTurn, ThePronounBoxOpensOnTheLastPronounAndRightFromEllesGoesToJe) {
 TEST(PronomTurn, TheInstructionPanelStandsAtColumn18ForTheBoxStepsAnd10Otherwise) {
   PronomSession s;
   s.startExercise("Lea");
-  s.pick(4, 1, 2);  // Action: the instruction panel
+  s.pick(Menu::kActionBoxes, 1, 2);  // Action: the instruction panel
   EXPECT_TEXT(s, 4, 12, " choisissez la case vide (ou 0 s'il n'y a plus de sujet). "_cp);
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   EXPECT_TEXT(s, 4, 12, " choisissez les espaces de chaque côté du groupe-sujet. "_cp);
   s.gap(0);
   s.gap(3);
   EXPECT_TEXT(s, 4, 20, " choisissez la case 'PRONOMINALISATION'. "_cp);
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   EXPECT_TEXT(s, 4, 20, " choisissez le pronom qui convient ...' "_cp);
   EXPECT_TEXT(s, 3, 20, " Avec les touches fléchées du clavier, "_cp);
-  s.pick(4, 3, elles);
+  s.pick(Menu::kActionBoxes, 3, elles);
   EXPECT_TEXT(s, 4, 12, " choisissez l'emplacement que devra occuper le pronom. "_cp);
   s.gap(0);
   EXPECT_TEXT(s, 4, 12, " validez votre réponse en choisissant la case 'REPONSE'. "_cp);
-  s.pick(4, 4, 6);  // Phrase: back to the sentence
+  s.pick(Menu::kActionBoxes, 4, 6);  // Phrase: back to the sentence
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();
 }
@@ -360,7 +360,7 @@ TEST(PronomTurn, ASentenceOfTwoLinesStandsOnRows11And14) {
     EXPECT_EQ(s.text(11, 5, 14), " Le petit chat"_cp);
     EXPECT_EQ(s.text(14, 5, 40), " tranquillement sur le canapé du salon ."_cp);
   });
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.left();  // from gap 0 to the last gap, before the full stop on row 14
   s.at([&] {
     EXPECT_EQ(s.platform.cursorRow(), 14);
@@ -419,7 +419,7 @@ void expectKey(const pronom::AnswerKey& key, pronom::AnswerKey expected) {
 
 TEST(PronomRecording, TwoSubjectsRecordedEndTheRunTheHeadOfTheSentenceFirst) {
   RecordingRun r(1);
-  r.pick(4, 1, 4);  // Menu is refused
+  r.pick(Menu::kActionBoxes, 1, 4);  // Menu is refused
   EXPECT_SCREEN(r, "interdite !"_cp);
   r.anyKey();
   r.answer(3, 4, elle, 4);  // marie, the pronoun placed right after the group
@@ -434,7 +434,7 @@ TEST(PronomRecording, PhraseClearsBothKeysAndTheNextSubjectIsRecordedFirst) {
   RecordingRun r(1);
   r.answer(0, 1, il, 0);
   r.colour(3, 4);
-  r.pick(4, 2, 5);  // Phrase
+  r.pick(Menu::kActionBoxes, 2, 5);  // Phrase
   r.answer(3, 4, elle, 3);
   r.zero();  // no further subject: the run ends
   r.run();

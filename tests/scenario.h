@@ -44,7 +44,9 @@ struct ClassFolder {
 class Scenario : public KeyScript {
  public:
   explicit Scenario(EngineFactory make = objet::makeEngine, bool colour = true)
-      : KeyScript(platform, program), platform(colour), program(platform, make, Settings{"MAZU", folder.path}) {}
+      : KeyScript(platform, program),
+        platform(colour),
+        program(platform, make, Settings{"MAZU", folder.path, state.path / "secours"}) {}
 
   // ----- Keys (the scripted moves are KeyScript's) -----
   // What a terminal sends for the keys typed (UTF-8 text, escape sequences),
@@ -57,7 +59,8 @@ class Scenario : public KeyScript {
       for (;;) {
         for (int n = decoder.takeRefusals(); n > 0; --n) platform.refusedKey();
         if (!decoder.ready()) break;
-        platform.key(decoder.pop());
+        const uint8_t code = decoder.pop();
+        platform.key(code, decoder.partsLeft());
       }
     };
     for (const char byte : bytes) {
@@ -69,31 +72,44 @@ class Scenario : public KeyScript {
   }
   // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)
   // while the program waits for its next key.
-  void hangUpAt(int signal) { platform.hangUp(signal); }
+  void hangUpAt(int signal, std::string where = HeadlessPlatform::place(__builtin_FILE(), __builtin_LINE())) {
+    platform.hangUp(signal, std::move(where));
+  }
 
   // ----- Checks at the moment the program next asks for a key -----
   void expectScreen(std::string_view cp437, int line) {
     const std::string text(cp437);
-    platform.check([this, text, line] {
-      EXPECT_TRUE(screenHas(text)) << "line " << line << ": missing \"" << cp437ToUtf8(text) << "\" on\n" << dump();
-    });
+    platform.check(
+        [this, text, line] {
+          EXPECT_TRUE(screenHas(text)) << "line " << line << ": missing \"" << cp437ToUtf8(text) << "\" on\n" << dump();
+        },
+        lineOf(line));
   }
   void expectNotScreen(std::string_view cp437, int line) {
     const std::string text(cp437);
-    platform.check([this, text, line] {
-      EXPECT_FALSE(screenHas(text)) << "line " << line << ": unexpected \"" << cp437ToUtf8(text) << "\" on\n" << dump();
-    });
+    platform.check(
+        [this, text, line] {
+          EXPECT_FALSE(screenHas(text)) << "line " << line << ": unexpected \"" << cp437ToUtf8(text) << "\" on\n" << dump();
+        },
+        lineOf(line));
   }
   // The characters at (row, column), as many as cp437 has.
   void expectText(int row, int column, std::string_view cp437, int line) {
     const std::string expected(cp437);
-    at([this, row, column, expected, line] {
-      EXPECT_EQ(cp437ToUtf8(text(row, column, expected.size())), cp437ToUtf8(expected))
-          << "line " << line << ", row " << row << ", column " << column << " on\n"
-          << dump();
-    });
+    platform.check(
+        [this, row, column, expected, line] {
+          EXPECT_EQ(cp437ToUtf8(text(row, column, expected.size())), cp437ToUtf8(expected))
+              << "line " << line << ", row " << row << ", column " << column << " on\n"
+              << dump();
+        },
+        lineOf(line));
   }
-  void at(std::function<void()> check) { platform.check(std::move(check)); }
+  void at(std::function<void()> check, std::string where = HeadlessPlatform::place(__builtin_FILE(), __builtin_LINE())) {
+    platform.check(std::move(check), std::move(where));
+  }
+
+  // The test's line, as a check that never ran is named.
+  static std::string lineOf(int line) { return "the check of line " + std::to_string(line); }
 
   // ----- Runs -----
   // The whole program, which starts by loading the default exercises: they are
@@ -148,6 +164,7 @@ class Scenario : public KeyScript {
   const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 
   ClassFolder folder;
+  ClassFolder state;  // the user's state folder, where the rescue folder is made
   HeadlessPlatform platform;
   Program program;
 };

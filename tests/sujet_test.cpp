@@ -34,10 +34,10 @@ struct SujetSession : Scenario {
   // the framed subject at a gap.
   void frame(int start, int end, int framingGap) {
     colour(start, end);
-    pick(4, 2, 4);
+    pick(Menu::kActionBoxes, 2, 4);
     gap(framingGap);
   }
-  void response() { pick(4, 3, 5); }
+  void response() { pick(Menu::kActionBoxes, 3, 5); }
   void leaveProgram() {
     type("FIN");
     enter();
@@ -82,7 +82,7 @@ TEST(SujetTurn, ExplanationsWorkedExampleAndAnExerciseWithoutError) {
   sentence(s.program, 0, 3, "il et elle jouent", {subject(0, 3, 0, true)});
 
   s.firstName("Paul");
-  s.pick(2, 1, 1);  // Explications: the page, then one key
+  s.pick(Menu::kPupil, 1, 1);  // Explications: the page, then one key
   EXPECT_SCREEN(s, "on l'encadre par 'C'est ... qui'."_cp);
   s.anyKey();
   s.at([&] { EXPECT_EQ(s.text(7, 30, 30), "Pour colorier le groupe-sujet."_cp) << s.dump(); });
@@ -92,18 +92,18 @@ TEST(SujetTurn, ExplanationsWorkedExampleAndAnExerciseWithoutError) {
   s.anyKey();
   EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-sujet."_cp);
   s.anyKey();
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
 
   // The sentence frame stands one row lower: text on row 11, marks from row 10.
   s.at([&] { EXPECT_EQ(s.text(11, 6, 42), "Le chat de ma voisine miaule sur le toit ."_cp) << s.dump(); });
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(0);
   s.gap(5);
   s.at([&] {
     EXPECT_EQ(s.platform.cell(10, 5).ch, box::kTopLeft);
     EXPECT_EQ(s.platform.cell(12, 27).ch, box::kBottomRight);
   });
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   s.gap(0);
   s.at([&] { EXPECT_EQ(s.text(11, 6, 52), "C'est le chat de ma voisine qui miaule sur le toit ."_cp) << s.dump(); });
   s.response();
@@ -138,7 +138,7 @@ TEST(SujetTurn, ExplanationsWorkedExampleAndAnExerciseWithoutError) {
   s.anyKey();
   EXPECT_SCREEN(s, "sans aucune erreur."_cp);
   s.anyKey();
-  s.pick(5, 1, 5);
+  s.pick(Menu::kExerciseChoice, 1, 5);
   s.leaveProgram();
   EXPECT_TRUE(s.runProgram()) << s.dump();
   EXPECT_EQ(s.row(0).name(), "Paul");
@@ -158,23 +158,23 @@ TEST(SujetTurn, VerdictsErrorsAndTheWorkedAnswer) {
   sentence(s.program, 0, 3, "tu danses", {subject(0, 1, 0, false)});
 
   s.firstName("Léa"_cp);
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 1);
-  s.pick(4, 1, 2);  // "Action": the instruction panel from now on
+  s.pick(Menu::kPupil, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 1);
+  s.pick(Menu::kActionBoxes, 1, 2);  // "Action": the instruction panel from now on
   s.at([&] {
     constexpr std::string_view state1 = " choisissez la case vide (ou 0 s'il n'y a plus de sujet). "_cp;
     EXPECT_EQ(s.text(4, 12, state1.size()), state1) << s.dump();
   });
 
   // The right group at a wrong gap: framed with its recorded number, misplaced.
-  s.pick(4, 1, 5);
+  s.pick(Menu::kActionBoxes, 1, 5);
   s.gap(0);
   s.gap(2);
   s.at([&] {
     constexpr std::string_view state3 = " choisissez la case 'C'est ... qui ...' "_cp;
     EXPECT_EQ(s.text(4, 22, state3.size()), state3) << s.dump();
   });
-  s.pick(4, 2, 4);
+  s.pick(Menu::kActionBoxes, 2, 4);
   s.gap(4);
   EXPECT_SCREEN(s, "Jouent dans ce sont les enfants qui le jardin ."_cp);
   s.response();
@@ -227,7 +227,7 @@ TEST(SujetTurn, VerdictsErrorsAndTheWorkedAnswer) {
   s.zero();  // a sentence without subject
   EXPECT_SCREEN(s, "Réponse juste."_cp);
   s.anyKey();
-  s.pick(4, 1, 6);  // "Fin"
+  s.pick(Menu::kActionBoxes, 1, 6);  // "Fin"
   s.leaveProgram();
   EXPECT_TRUE(s.runProgram()) << s.dump();
   EXPECT_EQ(s.row(0).slotExercise[0], 0);
@@ -241,8 +241,8 @@ TEST(SujetTurn, AnEmptyExerciseShowsItsMessageAndItsReplayClosesItByItself) {
   SujetSession s;
   sentence(s.program, 0, 0, "il dort", {subject(0, 1, 0, false)});
   s.firstName("Zoé"_cp);
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 2);
+  s.pick(Menu::kPupil, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 2);
   s.at([&] {
     EXPECT_EQ(s.text(14, 30, 19), "     Erreur :      "_cp) << s.dump();
     EXPECT_EQ(s.text(15, 30, 19), "   fichier vide !  "_cp) << s.dump();

@@ -3,6 +3,7 @@
 // and the class folder's files.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,15 +26,15 @@ struct TeacherSession : Scenario {
     type("MAZU");
     enter();
   }
-  void command(int item) { pick(1, 1, item); }
+  void command(int item) { pick(Menu::kTeacher, 1, item); }
   // "Fin", then "FIN" at the first-name prompt ends the program.
   void leave() {
     command(14);
     type("FIN");
     enter();
   }
-  void confirm() { pick(18, 1, 1); }
-  void cancel() { pick(18, 1, 2); }
+  void confirm() { pick(Menu::kSelectorChoice, 1, 1); }
+  void cancel() { pick(Menu::kSelectorChoice, 1, 2); }
   // The selector's list: the entry k lines below the first, taken with Enter.
   void entry(int k) {
     down(k);
@@ -51,9 +52,9 @@ struct TeacherSession : Scenario {
   // a row of the results table and leaves its keys in the WorkLog.
   void pupilLeavesAtOnce(std::string_view name) {
     firstName(name);
-    pick(2, 1, 2);
-    pick(5, 1, 1);
-    pick(4, 1, 6);
+    pick(Menu::kPupil, 1, 2);
+    pick(Menu::kExerciseChoice, 1, 1);
+    pick(Menu::kActionBoxes, 1, 6);
   }
 
   void sentence(int e, int s, std::string_view text) {
@@ -66,11 +67,21 @@ struct TeacherSession : Scenario {
     std::ofstream out(file(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  Bytes read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
+  Bytes read(const std::string& name) const { return readFile(file(name)); }
+  static Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+  // The names of the class folder's entries, as they are on disk, sorted.
+  std::vector<std::string> folderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // The next key closes a message box whose first line is on the screen then.
   void expectMessageBox(std::string_view firstLine) {

@@ -154,15 +154,15 @@ TEST(TerminalPlatform, ACharacterWithoutAKeyCodeRingsTheBell) {
   EXPECT_EQ(t.output(), "");
 }
 
-TEST(TerminalPlatform, MonochromeWithoutColoursOrWithNoColor) {
+// NO_COLOR asks for monochrome through the settings (terminal_settings_test).
+TEST(TerminalPlatform, MonochromeWithoutColoursOrWhenAsked) {
   EXPECT_TRUE(PtyTerminal("tmux-256color").platform().colourDisplay());
   EXPECT_TRUE(PtyTerminal("xterm").platform().colourDisplay());  // eight colours
   EXPECT_FALSE(PtyTerminal("xterm-mono").platform().colourDisplay());
   EXPECT_FALSE(PtyTerminal("vt100").platform().colourDisplay());
-  setenv("NO_COLOR", "1", 1);
-  const bool withNoColor = PtyTerminal("tmux-256color").platform().colourDisplay();
-  unsetenv("NO_COLOR");
-  EXPECT_FALSE(withNoColor);
+  TerminalOptions monochrome;
+  monochrome.monochrome = true;
+  EXPECT_FALSE(PtyTerminal("tmux-256color", monochrome).platform().colourDisplay());
 }
 
 TEST(TerminalPlatform, GivesTheTerminalBackAsItWas) {

@@ -1,8 +1,13 @@
 // The teacher word that EXO_TEACHER_WORD gives: it must be possible to type
-// it at the first-name prompt; and EXO_SON, the sound of the tones.
+// it at the first-name prompt; EXO_SON, the sound of the tones; and all the
+// settings read at once, as every platform's entry reads them.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
-#include "platform/terminal/settings.h"
+#include <filesystem>
+#include <map>
+
+#include "platform/settings/settings.h"
 
 namespace exo {
 namespace {
@@ -65,6 +70,84 @@ TEST(SoundSetting, OuiByDefaultNonSilencesAnythingElseIsRefused) {
       {"Non", false},  {"off", std::nullopt}, {"0", std::nullopt}, {"oui ", std::nullopt}, {"yes", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(soundSetting(c.value), c.on) << (c.value ? c.value : "(unset)");
+}
+
+// The variables that the settings read, set for one case and put back after it.
+using Variables = std::map<std::string, std::string>;
+class Environment {
+ public:
+  explicit Environment(const Variables& values = {}) {
+    for (const char* name : {"EXO_TEACHER_WORD", "EXO_PRINTER", "EXO_SON", "NO_COLOR"}) {
+      const char* before = std::getenv(name);
+      if (before != nullptr) saved_[name] = before;
+      const auto value = values.find(name);
+      if (value == values.end()) unsetenv(name);
+      else setenv(name, value->second.c_str(), 1);
+    }
+  }
+  ~Environment() {
+    for (const char* name : {"EXO_TEACHER_WORD", "EXO_PRINTER", "EXO_SON", "NO_COLOR"}) {
+      const auto before = saved_.find(name);
+      if (before == saved_.end()) unsetenv(name);
+      else setenv(name, before->second.c_str(), 1);
+    }
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+ private:
+  std::map<std::string, std::string> saved_;
+};
+
+TEST(StartSettings, EverySettingReadAtOnce) {
+  {
+    const Environment unset;
+    std::string error;
+    const std::optional<StartSettings> s = settingsFromEnvironment(error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->program.teacherWord, "MAZU");
+    EXPECT_EQ(s->program.folder, std::filesystem::current_path());
+    EXPECT_TRUE(s->sound);
+    EXPECT_FALSE(s->monochrome);
+  }
+  {
+    const Environment set(Variables{
+        {"EXO_TEACHER_WORD", "Maîtresse"}, {"EXO_PRINTER", "|lp -d salle12"}, {"EXO_SON", "NON"}, {"NO_COLOR", "1"}});
+    std::string error;
+    const std::optional<StartSettings> s = settingsFromEnvironment(error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->program.teacherWord, "Ma\x8Ctresse");
+    EXPECT_EQ(s->printer.kind, PrinterDestination::Kind::Command);
+    EXPECT_EQ(s->printer.target, "lp -d salle12");
+    EXPECT_FALSE(s->sound);
+    EXPECT_TRUE(s->monochrome);
+  }
+  {
+    const Environment empty(Variables{{"NO_COLOR", ""}});  // an empty NO_COLOR asks for nothing
+    std::string error;
+    const std::optional<StartSettings> s = settingsFromEnvironment(error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_FALSE(s->monochrome);
+  }
+}
+
+TEST(StartSettings, TheFirstSettingRefusedIsNamedInFrench) {
+  struct Case {
+    Variables environment;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"EXO_SON", "peut-être"}}, "EXO_SON ne convient pas : « peut-être ». Valeurs possibles : oui ou non."},
+      {{{"EXO_TEACHER_WORD", "fin"}, {"EXO_SON", "peut-être"}},
+       "EXO_TEACHER_WORD ne convient pas : c'est le mot FIN, qui termine le programme. Le mot du maître doit "
+       "pouvoir être tapé à l'invite du prénom."},
+  };
+  for (const Case& c : cases) {
+    const Environment environment(c.environment);
+    std::string error;
+    EXPECT_FALSE(settingsFromEnvironment(error));
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

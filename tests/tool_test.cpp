@@ -31,11 +31,11 @@
 #include "engines/sujet/records.h"
 #include "engines/sujet/sujet.h"
 #include "exercise_fields.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/reports/reports.h"
+#include "fichiers/text/exercise_text.h"
 #include "scenario.h"
 #include "teacher_session.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/exercise_text.h"
-#include "tools/lib/reports.h"
 
 namespace fs = std::filesystem;
 
@@ -335,7 +335,7 @@ TEST(ToolRoundTrip, AnExerciseFileSavedByTheProgramShowsAndReadsBack) {
   s.zero();
   s.type("0");
   s.command(10);  // "Sauvegarde des exercices": exercise 1, a new name
-  s.pick(5, 1, 1);
+  s.pick(Menu::kExerciseChoice, 1, 1);
   s.entry(4);
   s.newName("LUNDI", "EXO");
   s.confirm();
@@ -743,7 +743,7 @@ TEST(ToolMessages, ControlCharactersOfTheInputsReachTheTerminalEscaped) {
   const fs::path res = folder.path / "Z.res";
   writeBytes(res, results);
   EXPECT_NE(runTool({"resultats", res.string()}).out.find("Z\\x1b[5mo⌂"), std::string::npos);
-  EXPECT_EQ(runTool({"resultats", res.string(), "--csv"}).out, "prénom;exercice;fini;erreurs\nZ\\x1b[5mo⌂;1;non;0\n");
+  EXPECT_EQ(runTool({"resultats", res.string(), "--csv"}).out, "\xEF\xBB\xBFprénom;exercice;fini;erreurs\nZ\\x1b[5mo⌂;1;non;0\n");
   for (const ToolRun& run : {text, shownFile}) {
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
@@ -922,7 +922,7 @@ TEST(ToolWriting, TheOtherWritingCommandsRefuseAReadOnlyFileAndCompleterNeverRep
   const fs::path page = folder.path / "bilan.html";
   writeBytes(page, {'<', 'p', '>'});
   fs::permissions(page, fs::perms::owner_read, fs::perm_options::replace);
-  const ToolRun bilan = runTool({"bilan", classe.string(), "--html", page.string()});
+  const ToolRun bilan = runTool({"bilan", classe.string(), "--html", page.string(), "--remplacer"});
   EXPECT_EQ(bilan.status, 1);
   EXPECT_EQ(bilan.out, "");
   EXPECT_EQ(bilan.err, page.string() + " : fichier en lecture seule : il n'est pas remplacé (les programmes ne "
@@ -954,6 +954,16 @@ TEST(ToolCommandLine, HelpUsageAndUnknownNames) {
   const ToolRun help = runTool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("exo-fichiers montrer PROGRAMME FICHIER.EXO"), std::string::npos);
+  // Every line fits a terminal of 80 columns (characters, not bytes).
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_LE(columns, 80) << line;
+  }
+  const ToolRun version = runTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("exo-fichiers (exo-grammaire) ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("GNU GPL version 3 ou ultérieure"), std::string::npos) << version.out;
   EXPECT_EQ(runTool({}).status, 2);
   EXPECT_EQ(runTool({"effacer", "objet"}).status, 2);
   const ToolRun unknown = runTool({"montrer", "verbe", "A.EXO"});
@@ -972,8 +982,8 @@ TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
   const std::string program = "PROGRAMME (le programme : objet, phrase, pronom ou sujet)";
   const std::string text = "TEXTE (le fichier du texte, ou « - » pour l'entrée standard)";
   const Case cases[] = {
-      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, travail ou "
-           "completer ; « exo-fichiers --help » montre l'utilisation\n"},
+      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, travail, "
+           "completer, secours ou remettre ; « exo-fichiers --help » affiche le mode d'emploi\n"},
       {{"montrer"}, "exo-fichiers montrer : il manque " + program +
                         "\nutilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
       {{"montrer", "objet"}, "exo-fichiers montrer : il manque FICHIER.EXO (un fichier d'exercice au moins)\n"
@@ -996,9 +1006,9 @@ TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
       {{"resultats", "A.res", "--tableur"}, "exo-fichiers resultats : option inconnue « --tableur » : --csv\n"
                                             "utilisation : exo-fichiers resultats FICHIER.res [--csv]\n"},
       {{"bilan", "--csv"}, "exo-fichiers bilan : il manque DOSSIER (le dossier de la classe)\n"
-                           "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"},
+                           "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE] [--remplacer]]\n"},
       {{"bilan", "classe", "--html"}, "exo-fichiers bilan : il manque FICHIER après --html (la page à écrire)\n"
-                                      "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER]\n"},
+                                      "utilisation : exo-fichiers bilan DOSSIER [--csv] [--html FICHIER [--titre TITRE] [--remplacer]]\n"},
       {{"travail"}, "exo-fichiers travail : il manque FICHIER.trv (le fichier de travail d'un élève)\n"
                     "utilisation : exo-fichiers travail FICHIER.trv\n"},
       {{"completer", "defauts"}, "exo-fichiers completer : il manque CLASSE (le dossier de la classe)\n"
@@ -1042,7 +1052,7 @@ TEST(ToolReports, ResultsAsATableAndAsCsv) {
             "                           3   non         12\n"
             "Jean; Paul                 2   oui          3\n");
   EXPECT_EQ(tool::resultsCsv(bytes),
-            "prénom;exercice;fini;erreurs\n"
+            "\xEF\xBB\xBFprénom;exercice;fini;erreurs\n"
             "Léa;1;oui;0\n"
             "Léa;3;non;12\n"
             "\"Jean; Paul\";2;oui;3\n");
@@ -1050,7 +1060,7 @@ TEST(ToolReports, ResultsAsATableAndAsCsv) {
   std::vector<uint8_t> none(kResultsFileSize, 0);
   std::memcpy(none.data(), empty.rows.data(), sizeof empty.rows);
   EXPECT_EQ(tool::resultsTable(none), "Aucun résultat.\n");
-  EXPECT_EQ(tool::resultsCsv(none), "prénom;exercice;fini;erreurs\n");
+  EXPECT_EQ(tool::resultsCsv(none), "\xEF\xBB\xBFprénom;exercice;fini;erreurs\n");
 }
 
 TEST(ToolReports, AWorkFileListsTheKeysByName) {

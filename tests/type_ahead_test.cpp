@@ -59,9 +59,16 @@ TEST(TypeAhead, KeysHeldDownBeyondTheTypeAheadAreCountedForTheBell) {
     EXPECT_EQ(codes[i], 0);
     EXPECT_EQ(codes[i + 1], 77);
   }
-  // Once read, there is room again; oe, two letters, takes two places.
+  // Once read, there is room again; oe, two letters, takes two places or
+  // none, and is one key for the bell.
   decoder.feed(std::string(14, 'a') + "\xC5\x93");
   EXPECT_EQ(decoder.takeOverflows(), 1);
+  EXPECT_EQ(drain(decoder), std::vector<int>(14, 'a'));
+  decoder.feed("\xC5\x93");
+  EXPECT_EQ(decoder.pop(), 'o');
+  EXPECT_EQ(decoder.partsLeft(), 1);
+  EXPECT_EQ(decoder.pop(), 'e');
+  EXPECT_EQ(decoder.partsLeft(), 0);
 }
 
 TEST(TerminalKeyStrings, TheEntrysStringsAreReadBeforeTheBuiltInTable) {

@@ -47,23 +47,23 @@ struct WaitingTurn : Scenario {
   WaitingTurn(const ProgramCase& p, WaitKey waitKey) : Scenario(p.make), waitKey_(waitKey) {
     for (int s = 0; s < 4; ++s) setFieldText(program.data.book.sentenceRecord(0, s), kTextSize, "il dort");
     firstName("Lea");
-    pick(2, 1, 1);  // Explications
+    pick(Menu::kPupil, 1, 1);  // Explications
     waits(p.explanationWaits);
     wait();  // the help screen
     wait();  // the worked example, a sentence without a complement
-    pick(5, 1, 1);
+    pick(Menu::kExerciseChoice, 1, 1);
     for (int s = 0; s < 4; ++s) {
       zero();  // right: the sentence has no complement
       wait();
     }
     wait();  // the summary
-    pick(5, 1, 1);
-    pick(4, 1, 1);  // Mémoire
+    pick(Menu::kExerciseChoice, 1, 1);
+    pick(Menu::kActionBoxes, 1, 1);  // Mémoire
     wait();
-    pick(4, 1, 3);  // Grammaire
+    pick(Menu::kActionBoxes, 1, 3);  // Grammaire
     waits(p.explanationWaits);
-    pick(4, 1, 4);  // Menu
-    pick(5, 1, 2);  // an empty exercise: message box 5
+    pick(Menu::kActionBoxes, 1, 4);  // Menu
+    pick(Menu::kExerciseChoice, 1, 2);  // an empty exercise: message box 5
     wait();
     at([this] { screenAtFirstName = platform.cells(); });
     type("FIN");
@@ -154,7 +154,7 @@ TEST(WholeKeys, DownOnTheVerdictBeforeAWorkedAnswerShowsItsFirstPage) {
   s.anyKey();
   EXPECT_SCREEN(s, "0 : Il n'y a plus de groupe-complément."_cp);
   s.anyKey();
-  s.pick(4, 1, 6);  // Fin
+  s.pick(Menu::kActionBoxes, 1, 6);  // Fin
   s.type("FIN");
   s.enter();
   EXPECT_TRUE(s.runProgram()) << s.dump();
@@ -176,7 +176,7 @@ TEST(WholeKeys, AltTOnAVerdictIsTheAbortKey) {
 TEST(WholeKeys, DownOnTheFirstExplanationPageShowsTheSecond) {
   Scenario s;
   s.firstName("Paul");
-  s.pick(2, 1, 1);
+  s.pick(Menu::kPupil, 1, 1);
   EXPECT_SCREEN(s, "Certains verbes n'ont pas de complément."_cp);
   s.down();
   EXPECT_SCREEN(s, "On peut remplacer le C.O.I. par un pronom complément."_cp);
@@ -195,8 +195,8 @@ TEST(TypedOnATerminal, ANoBreakSpaceIsASpaceAndTheLogKeepsWhatFollows) {
   Scenario s;
   s.firstName("Paul");
   s.typeOnTerminal("\xC2\xA0");  // at the pupil's menu: an ordinary key
-  s.pick(2, 1, 2);
-  s.pick(5, 1, 1);  // an empty exercise: message box 5
+  s.pick(Menu::kPupil, 1, 2);
+  s.pick(Menu::kExerciseChoice, 1, 1);  // an empty exercise: message box 5
   s.anyKey();
   s.type("FIN");
   s.enter();
@@ -234,6 +234,48 @@ TEST(TypedOnATerminal, TheEditorTakesOeAsTwoLettersAndRefusesWhatHasNoCp437Form)
   EXPECT_EQ(s.program.data.book.text(0, 0), "ma soeur a vu OEdipe");
   EXPECT_EQ(s.platform.bells(), 1);
   EXPECT_EQ(s.platform.keysLeft(), 0u);
+}
+
+// The ligature takes two cells: in every field of the line editor, typed
+// where only one is left (at the end, or in insert mode with one free cell), it
+// rings the bell and is not typed at all, not even its first letter.
+TEST(TypedOnATerminal, OeWhereOnlyOneCellIsLeftRingsTheBellAndTypesNothing) {
+  struct Field {
+    const char* what;
+    int maxLength, fieldWidth;
+  };
+  const Field fields[] = {{"first name", 16, 17},  {"corrected word", 17, 18}, {"file name", 8, 9},
+                          {"extension", 3, 4},     {"sentence", 120, 60}};
+  const std::string oe = "\xC5\x93";
+  for (const Field& f : fields) {
+    const std::string letters(static_cast<std::size_t>(f.maxLength - 1), 'a');
+    struct Case {
+      const char* what;
+      std::string typed;  // UTF-8, as the terminal sends it
+      std::string expected;
+      int bells;
+    };
+    const Case cases[] = {
+        {"at the last cell", letters + oe, letters, 1},
+        {"at the last two cells", letters.substr(1) + oe, letters.substr(1) + "oe", 0},
+        {"in insert mode, one cell free", letters + "\x1B[H\x1B[2~" + oe, letters, 1},
+        {"in overwrite mode, over the last two letters", letters + "a\x1B[D\x1B[D" + oe, letters.substr(1) + "oe", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + ", " + c.what);
+      Scenario s;
+      s.typeOnTerminal(c.typed);
+      s.enter();
+      s.program.screen.setCursor(2, 2);
+      std::string buffer;
+      EXPECT_EQ(lineEdit(s.program, buffer, false, f.maxLength, f.fieldWidth), 0);
+      std::string expected = c.expected;
+      if (f.maxLength == 16 && !expected.empty()) expected[0] = 'A';  // a first name starts with a capital
+      EXPECT_EQ(buffer, expected);
+      EXPECT_EQ(s.platform.bells(), c.bells);
+      EXPECT_EQ(s.platform.keysLeft(), 0u);
+    }
+  }
 }
 
 TEST(TypedOnATerminal, ACharacterWithoutACp437FormAtTheFirstNamePromptRingsTheBell) {

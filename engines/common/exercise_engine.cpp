@@ -33,7 +33,7 @@ void ExerciseEngine::stepShowSentence(DriverRun& run) {
 
 void ExerciseEngine::stepInBox(DriverRun& run, int box) {
   showBoxIfChanged(run, box);
-  run.menuResult = selectItem(program_, 4, box, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, box, 0);
   if (run.menuResult != -1) run.stepResult = dispatchAction(run, run.menuResult, box);
 }
 

@@ -218,9 +218,16 @@ void frameGroup(Program& program, std::string_view displayForm, const Selection&
   s.selectScheme(17);
   const std::vector<std::string> lines = wrapLines(displayForm);
   const std::vector<std::size_t> starts = lineStarts(lines);
-  const std::size_t a = static_cast<std::size_t>(table.gapPos[selection.start]);  // the group's first character
+  const std::vector<int> rows = lineRows(program, lines.size());
+  const auto rowOf = [&rows](std::size_t line) { return rows[std::min(line, rows.size() - 1)]; };
+  // Where the frame drew character i of the display form: every column below
+  // comes from the lines drawn, so that nothing leaves the frame, whatever
+  // words a damaged file holds.
+  const auto columnOf = [&starts](std::size_t line, std::size_t i) {
+    return kTextColumn + static_cast<int>(i - starts[line]);
+  };
+  const std::size_t a = table.gapPos[selection.start];                             // the group's first character
   const std::size_t z = static_cast<std::size_t>(table.gapPos[selection.end] - 1);  // the space after it
-  const int c0 = gaps.column[selection.start];
 
   // The group's part on each line it covers.
   struct Part {
@@ -232,35 +239,32 @@ void frameGroup(Program& program, std::string_view displayForm, const Selection&
     const std::size_t to = std::min(z, starts[j] + lines[j].size());
     if (from < to) parts.push_back({j, from, to});
   }
-  if (parts.empty()) parts.push_back({lineOf(starts, z), a, a});
-  const std::vector<int> rows = lineRows(program, lines.size());
-
+  if (parts.empty()) parts.push_back({lineOf(starts, z), z, z});
   const Part& first = parts.front();
   const Part& last = parts.back();
-  const int firstRow = rows[std::min(first.line, rows.size() - 1)];
-  const int lastRow = rows[std::min(last.line, rows.size() - 1)];
-  drawBracket(program, c0, firstRow, box::kTopLeft, box::kBottomLeft);
 
-  int c1 = gaps.column[selection.end];
-  const std::size_t lastColumnStart = parts.size() == 1 ? static_cast<std::size_t>(c0 + 1) : kTextColumn;
+  // The opening bracket stands on the space before the group, the closing
+  // one on the space after it; a space that the frame shows on another line
+  // (the break space that starts the next line) gives the column next to the
+  // group's part, and the mark drawn on that space goes.
+  const std::size_t before = a - 1;
+  const int c0 = lineOf(starts, before) == first.line ? columnOf(first.line, before) : columnOf(first.line, first.from) - 1;
+  int c1 = columnOf(last.line, last.to);
   if (lineOf(starts, z) != last.line) {
-    // The space after the group is the break space that starts the next line:
-    // the group closes on its own line, and the mark on that space goes.
-    const int endRow = gaps.row[selection.end];
-    for (int r = endRow - 1; r <= endRow + 1; ++r) putHighlighted(program, c1, r, ' ');
-    c1 = static_cast<int>(lastColumnStart + (last.to - last.from));
+    const int endColumn = gaps.column[selection.end], endRow = gaps.row[selection.end];
+    for (int r = endRow - 1; r <= endRow + 1; ++r) putHighlighted(program, endColumn, r, ' ');
   }
+  drawBracket(program, c0, rowOf(first.line), box::kTopLeft, box::kBottomLeft);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const Part& part = parts[i];
-    const int row = rows[std::min(part.line, rows.size() - 1)];
+    const int row = rowOf(part.line);
     std::string text(displayForm.substr(part.from, part.to - part.from));
     if (i == 0 && selection.start == 0 && !text.empty()) text[0] = capital(text[0]);
-    const int column = i == 0 ? c0 + 1 : kTextColumn;
+    const int column = columnOf(part.line, part.from);
     s.putString(column, row, text, s.scheme.highlightAttr);
-    const int ruleEnd = i + 1 == parts.size() ? c1 - 1 : column + static_cast<int>(text.size()) - 1;
-    drawRules(program, column, ruleEnd, row);
+    drawRules(program, column, column + static_cast<int>(text.size()) - 1, row);
   }
-  drawBracket(program, c1, lastRow, box::kTopRight, box::kBottomRight);
+  drawBracket(program, c1, rowOf(last.line), box::kTopRight, box::kBottomRight);
 }
 
 }  // namespace exo::common

@@ -8,9 +8,8 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
-#include "engines/common/answer_keys.h"
-#include "engines/common/exercise_engine.h"
 #include "engines/common/gapcursor.h"
+#include "engines/common/record_engine.h"
 #include "engines/common/worked.h"
 #include "engines/objet/explanations.h"
 #include "engines/objet/pronoun.h"
@@ -42,9 +41,9 @@ const common::EngineProfile& profile() {
   return kProfile;
 }
 
-class ObjetEngine : public common::ExerciseEngine {
+class ObjetEngine : public common::RecordEngine<SentenceRecord, record> {
  public:
-  explicit ObjetEngine(Program& program) : common::ExerciseEngine(program, profile()) {}
+  explicit ObjetEngine(Program& program) : RecordEngine(program, profile()) {}
 
   const ActionBox& actionBox(int box, int variant) const override { return objet::actionBox(box, variant); }
 
@@ -58,9 +57,6 @@ class ObjetEngine : public common::ExerciseEngine {
   int showWorkedAnswer(const std::string& displayForm) override;
 
  private:
-  SentenceRecord& current() { return record(program_.data.currentRecord()); }
-  // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
   std::optional<Correction> correctionOf(int complement) {
     return objet::correctionOf(program_.data.currentRecord(), complement);
   }
@@ -72,12 +68,7 @@ class ObjetEngine : public common::ExerciseEngine {
   int boxItem(DriverRun& run, int position, int box) override;
   int reponseItem(DriverRun& run) override;
 
-  void recordGroup(const Selection& selection) override;
-  int checkGroup(const Selection& selection) override;
   void clearStepVerdicts() override { pronounMatch_ = placementMatch_ = 0; }
-  int checkKind(int match, int kind);
-  int checkPronoun(int match, int position);
-  int checkPronounGap(int match, int gap);
   int answerResponse(DriverRun& run);
   int confirmRecording(DriverRun& run);
   int choosePronounGap(DriverRun& run);
@@ -103,14 +94,14 @@ void ObjetEngine::step(DriverRun& run) {
 
 void ObjetEngine::stepChooseKind(DriverRun& run) {
   showBoxIfChanged(run, 2);
-  run.menuResult = selectItem(program_, 4, 2, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 2, 0);
   if (run.menuResult == -1) return;
   if (run.menuResult >= 4) {
     program_.driver.chosenKind = static_cast<uint8_t>(run.menuResult - 3);
     if (recording(program_)) {
-      if (AnswerKey* key = recordedKey()) key->complementKind = program_.driver.chosenKind;
+      recordInKey(&AnswerKey::complementKind, program_.driver.chosenKind);
     } else {
-      kindMatch_ = checkKind(groupMatch_, program_.driver.chosenKind);
+      kindMatch_ = checkKey(&AnswerKey::complementKind, groupMatch_, program_.driver.chosenKind);
     }
   }
   run.stepResult = dispatchAction(run, run.menuResult, 2);
@@ -119,7 +110,7 @@ void ObjetEngine::stepChooseKind(DriverRun& run) {
 void ObjetEngine::stepChoosePronoun(DriverRun& run) {
   const int kind = program_.driver.chosenKind;
   showBoxIfChanged(run, 3, kind);
-  run.menuResult = selectItem(program_, 4, 3, kind);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 3, kind);
   if (run.menuResult == -1) return;
   ProgramState& st = program_.state();
   if (kind == 1 && run.menuResult <= 3) {
@@ -130,10 +121,10 @@ void ObjetEngine::stepChoosePronoun(DriverRun& run) {
   program_.driver.chosenPronoun = static_cast<uint8_t>(run.menuResult);
   st.DriverState = 5;
   if (recording(program_)) {
-    if (AnswerKey* key = recordedKey()) key->pronounChoice = static_cast<uint8_t>(run.menuResult);
+    recordInKey(&AnswerKey::pronounChoice, run.menuResult);
     pronounMatch_ = kind;
   } else {
-    pronounMatch_ = checkPronoun(kindMatch_, run.menuResult);
+    pronounMatch_ = checkKey(&AnswerKey::pronounChoice, kindMatch_, run.menuResult);
   }
 }
 
@@ -143,15 +134,15 @@ void ObjetEngine::stepChoosePronounGap(DriverRun& run) {
   if (run.stepResult == key::kAbort) return;
   program_.state().DriverState = 6;
   if (recording(program_)) {
-    if (AnswerKey* key = recordedKey()) key->pronounGap = program_.driver.chosenGap;
+    recordInKey(&AnswerKey::pronounGap, program_.driver.chosenGap);
   } else {
-    placementMatch_ = checkPronounGap(pronounMatch_, program_.driver.chosenGap);
+    placementMatch_ = checkKey(&AnswerKey::pronounGap, pronounMatch_, program_.driver.chosenGap);
   }
 }
 
 void ObjetEngine::stepValidate(DriverRun& run) {
   showBoxIfChanged(run, 4);
-  run.menuResult = selectItem(program_, 4, 4, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 4, 0);
   if (run.menuResult == -1) return;
   if (recording(program_) && run.menuResult == 5) {
     if (confirmRecording(run) == 0) {
@@ -198,22 +189,6 @@ int ObjetEngine::choosePronounGap(DriverRun& run) {
   return code;
 }
 
-// ----- Checks -------------------------------------------------------------------
-
-int ObjetEngine::checkGroup(const Selection& selection) { return common::matchGroup(current().answers, selection); }
-
-int ObjetEngine::checkKind(int match, int kind) {
-  return common::matchKey(current().answers, match, &AnswerKey::complementKind, kind);
-}
-
-int ObjetEngine::checkPronoun(int match, int position) {
-  return common::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
-}
-
-int ObjetEngine::checkPronounGap(int match, int gap) {
-  return common::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
-}
-
 // ----- Verdicts -------------------------------------------------------------------
 
 int ObjetEngine::answerResponse(DriverRun& run) {
@@ -225,8 +200,6 @@ int ObjetEngine::answerResponse(DriverRun& run) {
 }
 
 // ----- Recording ------------------------------------------------------------------
-
-void ObjetEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
 
 int ObjetEngine::confirmRecording(DriverRun& run) {
   showTeacherPrompt(program_, "Y a-t-il un mot à corriger ? (O/N)"_cp);

@@ -9,9 +9,8 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
-#include "engines/common/answer_keys.h"
-#include "engines/common/exercise_engine.h"
 #include "engines/common/gapcursor.h"
+#include "engines/common/record_engine.h"
 #include "engines/common/sentence.h"
 #include "engines/common/worked.h"
 #include "engines/phrase/explanations.h"
@@ -56,9 +55,9 @@ const common::EngineProfile& profile() {
   return kProfile;
 }
 
-class PhraseEngine : public common::ExerciseEngine {
+class PhraseEngine : public common::RecordEngine<SentenceRecord, record> {
  public:
-  explicit PhraseEngine(Program& program) : ExerciseEngine(program, profile()) {}
+  explicit PhraseEngine(Program& program) : RecordEngine(program, profile()) {}
 
   const ActionBox& actionBox(int box, int) const override { return phrase::actionBox(box); }
   void adjustSchemes(Screen& screen) const override {
@@ -76,10 +75,6 @@ class PhraseEngine : public common::ExerciseEngine {
   int showWorkedAnswer(const std::string& displayForm) override;
 
  private:
-  SentenceRecord& current() { return record(program_.data.currentRecord()); }
-  // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
-
   void stepMove(DriverRun& run);
   int boxItem(DriverRun& run, int position, int box) override;
   int reponseItem(DriverRun& run) override;
@@ -88,10 +83,8 @@ class PhraseEngine : public common::ExerciseEngine {
   int chooseMoveGap(DriverRun& run);
   void moveAgain(DriverRun& run);
   void deleteComplement(DriverRun& run);
-  int checkGroup(const Selection& selection) override;
   int checkMoveGap(int match, int gap);
   int answerResponse(DriverRun& run);
-  void recordGroup(const Selection& selection) override;
   void clearStepVerdicts() override {
     moveMatch_ = 0;
     moveCount_ = 0;
@@ -228,8 +221,6 @@ void PhraseEngine::deleteComplement(DriverRun& run) {
 
 // ----- Checks -----------------------------------------------------------------
 
-int PhraseEngine::checkGroup(const Selection& selection) { return common::matchGroup(current().answers, selection); }
-
 // The places are those up to the first empty entry.
 int PhraseEngine::checkMoveGap(int match, int gap) {
   if (match != 1 && match != 2) return 0;
@@ -257,8 +248,6 @@ int PhraseEngine::answerResponse(DriverRun& run) {
 }
 
 // ----- Recording ------------------------------------------------------------------
-
-void PhraseEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
 
 void PhraseEngine::recordMoveGap(int move, int gap) {
   AnswerKey* key = recordedKey();

@@ -7,9 +7,8 @@
 #include "core/driver.h"
 #include "core/keys.h"
 #include "core/program.h"
-#include "engines/common/answer_keys.h"
-#include "engines/common/exercise_engine.h"
 #include "engines/common/gapcursor.h"
+#include "engines/common/record_engine.h"
 #include "engines/common/worked.h"
 #include "engines/pronom/explanations.h"
 #include "engines/pronom/records.h"
@@ -50,9 +49,9 @@ const common::EngineProfile& profile() {
   return kProfile;
 }
 
-class PronomEngine : public common::ExerciseEngine {
+class PronomEngine : public common::RecordEngine<SentenceRecord, record> {
  public:
-  explicit PronomEngine(Program& program) : ExerciseEngine(program, profile()) {}
+  explicit PronomEngine(Program& program) : RecordEngine(program, profile()) {}
 
   const ActionBox& actionBox(int box, int) const override { return pronom::actionBox(box); }
 
@@ -64,22 +63,12 @@ class PronomEngine : public common::ExerciseEngine {
   int showWorkedAnswer(const std::string& displayForm) override;
 
  private:
-  SentenceRecord& current() { return record(program_.data.currentRecord()); }
-  // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
-
   void stepChoosePronoun(DriverRun& run);
   void stepChoosePronounGap(DriverRun& run);
   int boxItem(DriverRun& run, int position, int box) override;
   int reponseItem(DriverRun& run) override;
 
   int choosePronounGap(DriverRun& run);
-  void recordGroup(const Selection& selection) override;
-  void recordPronoun(int position);
-  void recordPronounGap(int gap);
-  int checkGroup(const Selection& selection) override;
-  int checkPronoun(int match, int position);
-  int checkPronounGap(int match, int gap);
   int answerResponse(DriverRun& run);
 
   void clearStepVerdicts() override { pronounMatch_ = placementMatch_ = 0; }
@@ -106,14 +95,15 @@ void PronomEngine::step(DriverRun& run) {
 // Box 3 holds only the pronouns: every choice is one.
 void PronomEngine::stepChoosePronoun(DriverRun& run) {
   showBoxIfChanged(run, 3);
-  run.menuResult = selectItem(program_, 4, 3, 0);
+  run.menuResult = selectItem(program_, Menu::kActionBoxes, 3, 0);
   if (run.menuResult == -1) return;
   program_.driver.chosenPronoun = static_cast<uint8_t>(run.menuResult);
   program_.state().DriverState = 5;
   if (recording(program_)) {
-    recordPronoun(run.menuResult);
+    recordInKey(&AnswerKey::pronounChoice, run.menuResult);
   } else {
-    pronounMatch_ = checkPronoun(groupMatch_, run.menuResult);
+    // A pronoun counts only for the subject whose group was found.
+    pronounMatch_ = checkKey(&AnswerKey::pronounChoice, groupMatch_, run.menuResult);
   }
 }
 
@@ -123,9 +113,9 @@ void PronomEngine::stepChoosePronounGap(DriverRun& run) {
   if (run.stepResult == key::kAbort) return;
   program_.state().DriverState = 6;
   if (recording(program_)) {
-    recordPronounGap(program_.driver.chosenGap);
+    recordInKey(&AnswerKey::pronounGap, program_.driver.chosenGap);
   } else {
-    placementMatch_ = checkPronounGap(pronounMatch_, program_.driver.chosenGap);
+    placementMatch_ = checkKey(&AnswerKey::pronounGap, pronounMatch_, program_.driver.chosenGap);
   }
 }
 
@@ -143,7 +133,7 @@ int PronomEngine::boxItem(DriverRun& run, int position, int box) {
 // counted; otherwise the verdict.
 int PronomEngine::reponseItem(DriverRun& run) {
   if (recording(program_)) {
-    recordPronounGap(program_.driver.chosenGap);
+    recordInKey(&AnswerKey::pronounGap, program_.driver.chosenGap);
     countRecordedComplement(run);
     program_.state().DriverState = 0;
     return 0;
@@ -163,32 +153,6 @@ int PronomEngine::choosePronounGap(DriverRun& run) {
   program_.screen.hideCursor();
   if (code != key::kAbort) common::showSentence(program_, result);
   return code;
-}
-
-// ----- Recording ----------------------------------------------------------------
-
-void PronomEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
-
-void PronomEngine::recordPronoun(int position) {
-  if (AnswerKey* key = recordedKey()) key->pronounChoice = static_cast<uint8_t>(position);
-}
-
-void PronomEngine::recordPronounGap(int gap) {
-  if (AnswerKey* key = recordedKey()) key->pronounGap = static_cast<uint8_t>(gap);
-}
-
-// ----- Checks -------------------------------------------------------------------
-
-// The second subject is tested last and wins when both keys hold the group.
-int PronomEngine::checkGroup(const Selection& selection) { return common::matchGroup(current().answers, selection); }
-
-// A pronoun counts only for the subject whose group was found.
-int PronomEngine::checkPronoun(int match, int position) {
-  return common::matchKey(current().answers, match, &AnswerKey::pronounChoice, position);
-}
-
-int PronomEngine::checkPronounGap(int match, int gap) {
-  return common::matchKey(current().answers, match, &AnswerKey::pronounGap, gap);
 }
 
 // ----- Verdicts -------------------------------------------------------------------

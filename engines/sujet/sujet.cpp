@@ -9,8 +9,8 @@
 #include "core/keys.h"
 #include "core/program.h"
 #include "engines/common/answer_keys.h"
-#include "engines/common/exercise_engine.h"
 #include "engines/common/gapcursor.h"
+#include "engines/common/record_engine.h"
 #include "engines/common/sentence.h"
 #include "engines/common/worked.h"
 #include "engines/sujet/explanations.h"
@@ -51,9 +51,9 @@ const common::EngineProfile& profile() {
   return kProfile;
 }
 
-class SujetEngine : public common::ExerciseEngine {
+class SujetEngine : public common::RecordEngine<SentenceRecord, record> {
  public:
-  explicit SujetEngine(Program& program) : ExerciseEngine(program, profile()) {}
+  explicit SujetEngine(Program& program) : RecordEngine(program, profile()) {}
 
   const ActionBox& actionBox(int box, int) const override { return sujet::actionBox(box); }
 
@@ -62,9 +62,6 @@ class SujetEngine : public common::ExerciseEngine {
   int showWorkedAnswer(const std::string& displayForm) override;
 
  private:
-  SentenceRecord& current() { return record(program_.data.currentRecord()); }
-  // The key being recorded, or none once two are recorded.
-  AnswerKey* recordedKey() { return common::keyToRecord(current().answers, program_.state().complementsDone); }
   std::string frame(std::string_view displayForm, std::string_view subject, Selection group, int gap) const {
     return frameSubject(displayForm, subject, group, gap, framingPlural_ != 0);
   }
@@ -79,11 +76,8 @@ class SujetEngine : public common::ExerciseEngine {
 
   int chooseFramingGap(DriverRun& run);
   int checkGroup(const Selection& selection) override;
-  int checkFramingGap(int match, int gap);
   int answerResponse(DriverRun& run);
-  void recordGroup(const Selection& selection) override;
   void clearStepVerdicts() override { framingMatch_ = 0; }
-  void recordFramingGap(int gap);
   void confirmRecording();
 
   int framingMatch_ = 0;
@@ -114,9 +108,9 @@ void SujetEngine::stepChooseFramingGap(DriverRun& run) {
   program_.state().DriverState = 5;
   if (run.stepResult == key::kAbort) return;
   if (recording(program_)) {
-    recordFramingGap(program_.driver.chosenGap);
+    recordInKey(&AnswerKey::framingGap, program_.driver.chosenGap);
   } else {
-    framingMatch_ = checkFramingGap(groupMatch_, program_.driver.chosenGap);
+    framingMatch_ = checkKey(&AnswerKey::framingGap, groupMatch_, program_.driver.chosenGap);
   }
 }
 
@@ -167,10 +161,6 @@ int SujetEngine::checkGroup(const Selection& selection) {
   return match;
 }
 
-int SujetEngine::checkFramingGap(int match, int gap) {
-  return common::matchKey(current().answers, match, &AnswerKey::framingGap, gap);
-}
-
 // ----- Verdicts -------------------------------------------------------------------
 
 int SujetEngine::answerResponse(DriverRun& run) {
@@ -192,12 +182,6 @@ int SujetEngine::answerResponse(DriverRun& run) {
 
 // ----- Recording ------------------------------------------------------------------
 
-void SujetEngine::recordGroup(const Selection& selection) { common::recordGroupInto(recordedKey(), selection); }
-
-void SujetEngine::recordFramingGap(int gap) {
-  if (AnswerKey* key = recordedKey()) key->framingGap = static_cast<uint8_t>(gap);
-}
-
 // The number question: its window stays until the driver closes it.
 void SujetEngine::confirmRecording() {
   Screen& s = program_.screen;
@@ -206,8 +190,7 @@ void SujetEngine::confirmRecording() {
   s.currentWindow = s.openWindow(22, 2, static_cast<int>(kNumberQuestion.size()) + 6, 5, s.scheme.highlightAttr,
                                  s.scheme.frameAttr);
   s.windowText(s.currentWindow, 2, 2, kNumberQuestion, s.scheme.highlightAttr, 1);
-  const int plural = askYesNo(program_, 57, 4);
-  if (AnswerKey* key = recordedKey()) key->subjectPlural = static_cast<uint8_t>(plural);
+  recordInKey(&AnswerKey::subjectPlural, askYesNo(program_, 57, 4));
 }
 
 // ----- Worked answer -----------------------------------------------------------------

@@ -9,7 +9,9 @@
 // reaches the keyboard buffer while the program next plays a tone or waits
 // for a key with a time limit (and is typed ahead from then on). A program
 // that asks for a key after the script is exhausted gets a ScriptExhausted
-// exception; after a scripted hang-up, an EndRequest.
+// exception; after a scripted hang-up, an EndRequest. A check still queued
+// when the platform goes away never ran: it is reported (see
+// reportUnrunChecksTo), so that a test cannot pass on a check it never made.
 #pragma once
 
 #include <deque>
@@ -29,11 +31,23 @@ struct ScriptExhausted : std::runtime_error {
 class HeadlessPlatform : public Platform {
  public:
   explicit HeadlessPlatform(bool colour = true);
+  ~HeadlessPlatform() override;
+  HeadlessPlatform(const HeadlessPlatform&) = delete;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+
+  // Who hears of the checks that never ran, with the place each was queued
+  // from: the tests make each a failure. Nobody by default (the guide's
+  // pictures and the fuzzers check for themselves).
+  using UnrunCheckReporter = void (*)(const std::string& where);
+  static void reportUnrunChecksTo(UnrunCheckReporter reporter);
 
   // Script. Keys are bytes as the program reads them (extended keys as 0 and
   // the scan code). A check runs when the program asks for the next key.
   void type(std::string_view cp437Bytes);
-  void key(uint8_t code);
+  // partsLeft: the codes that still come of the same character typed.
+  void key(uint8_t code, int partsLeft = 0);
+  // One character typed that the keyboard gives as several codes (oe as o and e).
+  void typeJoined(std::string_view cp437Codes);
   void extended(uint8_t scanCode);
   void typeAhead(uint8_t code);
   // A character typed that gives no key code (it has no CP437 form): when the
@@ -41,11 +55,19 @@ class HeadlessPlatform : public Platform {
   // terminal.
   void refusedKey();
   void pressDuringWait(uint8_t code);
-  void check(std::function<void()> check);
+  // where: the place the check was queued from (the caller's file and
+  // line), named if it never runs.
+  void check(std::function<void()> check, std::string where = place(__builtin_FILE(), __builtin_LINE()));
   // The terminal goes away (SIGHUP) or the program is told to stop (SIGTERM...)
   // at this point of the script: this wait and every later one throw EndRequest.
-  void hangUp(int signal);
+  void hangUp(int signal, std::string where = place(__builtin_FILE(), __builtin_LINE()));
+  static std::string place(const char* file, int line);
   std::size_t keysLeft() const;
+  // The places of the checks still queued.
+  std::vector<std::string> checksLeft() const;
+  // Forgets the rest of the script, its checks with it: for a test whose
+  // program may end anywhere in its keys (random keys).
+  void dropScript() { script_.clear(); }
 
   // What the program did.
   const VideoMemory& cells() const { return video_; }
@@ -67,6 +89,9 @@ class HeadlessPlatform : public Platform {
   // Settings of the test.
   void setPrinterReady(bool ready) { printerReady_ = ready; }
   void setPrinterAccepts(bool accepts) { printerAccepts_ = accepts; }
+  // A request to end (SIGTERM...) comes while the printer takes the next job:
+  // the job is abandoned, the call throws EndRequest, and so does every later wait.
+  void stopDuringNextJob(int signal) { stopDuringJob_ = signal; }
   void setColour(bool colour) { colour_ = colour; }
 
   // Platform
@@ -81,6 +106,7 @@ class HeadlessPlatform : public Platform {
   bool keyWaiting() override;
   void flushKeyboard() override;
   bool waitForKey(unsigned milliseconds) override;
+  int keyPartsLeft() const override { return partsLeft_; }
   void playTone(unsigned frequency, double seconds) override;
   void bell() override { ++bells_; }
   bool printerReady() override { return printerReady_; }
@@ -93,6 +119,8 @@ class HeadlessPlatform : public Platform {
     bool refused = false;
     bool duringWait = false;  // not yet arrived: the next tone or timed wait brings it
     std::function<void()> check;
+    std::string where;  // of a check
+    int partsLeft = 0;  // the codes that still come of the same character typed
   };
   void runChecks();
   void throwIfEnded() const;
@@ -110,8 +138,10 @@ class HeadlessPlatform : public Platform {
   double clock_ = 0;
   bool printerReady_ = true;
   bool printerAccepts_ = true;
+  int stopDuringJob_ = 0;
   std::vector<std::string> printed_;
   int keysRead_ = 0;
+  int partsLeft_ = 0;
   int ended_ = 0;
 };
 

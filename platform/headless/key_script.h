@@ -40,17 +40,18 @@ class KeyScript {
     lastVariant_ = -1;
   }
   // Moves the highlight of a menu to an item, from the item the menu opens on.
-  void highlight(int menu, int box, int item, int variant = 0) {
+  void highlight(Menu menu, int box, int item, int variant = 0) {
     const int count = itemCount(program_, menu, box, variant);
     int& remembered = memory_[{menu, box}];
     int from = remembered == 0 ? 1 : remembered;
-    if (menu == 4 && box == 3 && program_.differences().menuVariants && variant != lastVariant_) from = 1;
-    repeat(menu == 1 ? key::kDown : key::kRight, ((item - from) % count + count) % count);
+    const bool pronounBox = menu == Menu::kActionBoxes && box == 3;
+    if (pronounBox && program_.differences().menuVariants && variant != lastVariant_) from = 1;
+    repeat(menu == Menu::kTeacher ? key::kDown : key::kRight, ((item - from) % count + count) % count);
     remembered = item;
-    if (menu == 4 && box == 3) lastVariant_ = variant;
+    if (pronounBox) lastVariant_ = variant;
   }
   // Chooses an item of a menu.
-  void pick(int menu, int box, int item, int variant = 0) {
+  void pick(Menu menu, int box, int item, int variant = 0) {
     highlight(menu, box, item, variant);
     enter();
   }
@@ -65,18 +66,18 @@ class KeyScript {
   // A first name, "Exercices" in the pupil's menu, then the exercise.
   void startExercise(std::string_view cp437Name, int exercise = 1) {
     firstName(cp437Name);
-    pick(2, 1, 2);
-    pick(5, 1, exercise);
+    pick(Menu::kPupil, 1, 2);
+    pick(Menu::kExerciseChoice, 1, exercise);
   }
   // The empty box of the first action box, then the two gaps around the
   // group (the second counted from the first).
   void colour(int start, int end) {
-    pick(4, 1, 5);
+    pick(Menu::kActionBoxes, 1, 5);
     gap(start);
     gap(end - start);
   }
   // "0" in the first action box: no group (is) left.
-  void zero() { pick(4, 1, 7); }
+  void zero() { pick(Menu::kActionBoxes, 1, 7); }
 
   // ----- The screen -----
   bool screenHas(const std::string& cp437) const {
@@ -98,7 +99,7 @@ class KeyScript {
 
   HeadlessPlatform& platform_;
   Program& program_;
-  std::map<std::pair<int, int>, int> memory_;
+  std::map<std::pair<Menu, int>, int> memory_;
   int lastVariant_ = -1;
 };
 

@@ -136,10 +136,7 @@ void KeyDecoder::key(uint8_t code) {
 }
 
 void KeyDecoder::keys(uint8_t first, uint8_t second) {
-  if (!dropCurrent_) {
-    accepted(typeAhead_.key(first));
-    accepted(typeAhead_.key(second));
-  }
+  if (!dropCurrent_ && !typeAhead_.keys(first, second)) ++overflows_;  // one key pressed
   dropCurrent_ = false;
   state_ = State::Ground;
 }

@@ -61,6 +61,9 @@ class KeyDecoder {
   // takeRefusals has taken it).
   bool ready() const { return typeAhead_.ready(); }
   uint8_t pop() { return typeAhead_.pop(); }  // the next code; ready() must be true
+  // The codes that still come of the character whose code pop gave last (1
+  // after the o of oe), 0 for every other key.
+  int partsLeft() const { return typeAhead_.partsLeft(); }
   // Takes the refused characters that stand before the next code (all of
   // them when no code follows) and tells how many there were.
   int takeRefusals() { return typeAhead_.takeRefusals(); }

@@ -66,7 +66,11 @@ constexpr int kWriteFaultSignals[] = {SIGPIPE, SIGXFSZ};
 // What the signal handlers need, set before they are installed. One terminal
 // per process owns them.
 int gSignalPipe[2] = {-1, -1};
+// Readable from the first request to end on, never drained: what the printer
+// watches while it waits on a job.
+int gStopPipe[2] = {-1, -1};
 volatile sig_atomic_t gEnding = 0;
+volatile sig_atomic_t gStopRequests = 0;
 char gRestoreBytes[512];
 std::size_t gRestoreSize = 0;
 int gRestoreFd = -1;
@@ -86,24 +90,23 @@ void emergencyRestore() {
   tcsetattr(gRestoreFd, TCSANOW, &gRestoreTermios);
 }
 
+// Every request to end, the first or a later one, only takes note: the
+// program leaves what it waits for and saves before it ends. A later request
+// cuts short what is still waited for (the end of a printer command), never
+// the saves. Only SIGKILL ends the program without its saves.
 extern "C" void onEndingSignal(int sig) {
   const int saved = errno;
-  if (sig != SIGWINCH) {
-    if (gEnding == 0) {
-      gEnding = sig;
-    } else if (sig != SIGHUP) {
-      // Asked twice: the program did not reach a wait in time; end at once.
-      // A hangup may come twice by itself when the terminal goes away (from
-      // its shell, then from the system as the shell ends).
-      emergencyRestore();
-      signal(sig, SIG_DFL);
-      raise(sig);
-    }
-  }
   const unsigned char byte = static_cast<unsigned char>(sig);
+  if (sig != SIGWINCH) {
+    if (gEnding == 0) gEnding = sig;
+    if (gStopRequests < 1000) gStopRequests = gStopRequests + 1;
+    [[maybe_unused]] const ssize_t m = write(gStopPipe[1], &byte, 1);
+  }
   [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
   errno = saved;
 }
+
+int stopRequests() { return gStopRequests; }
 
 extern "C" void onWriteFaultSignal(int) {}
 
@@ -190,11 +193,6 @@ bool positionsAsEcma48() {
   return positioning == "\033[5;10H" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
 }
 
-bool noColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 }  // namespace
 
 std::string TerminalPlatform::check(const TerminalOptions& options) {
@@ -230,7 +228,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
 }
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
-    : options_(options), printer_(options.printer), tone_(options.sound) {
+    : options_(options), printer_(options.printer, kPrinterJobTime, options.printerClock), tone_(options.sound) {
   video_.fill(Cell{});
 }
 
@@ -240,11 +238,13 @@ bool TerminalPlatform::start(std::string& error) {
   tcgetattr(options_.inputFd, &savedTermios_);
 
   if (options_.handleSignals) {
-    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
       error = "impossible de préparer les signaux.";
       return false;
     }
     gEnding = 0;
+    gStopRequests = 0;
+    printer_.watch({gStopPipe[0], stopRequests});
     gRestoreFd = -1;  // set once the restoring bytes are known
     // Installed before ncurses starts, so that ncurses leaves them to us.
     // The waits poll the pipe, which the handlers write to: restarting the
@@ -318,7 +318,7 @@ bool TerminalPlatform::start(std::string& error) {
 void TerminalPlatform::setUpColours() {
   colour_ = false;
   depth_ = Depth::Monochrome;
-  if (options_.monochrome || noColorRequested() || !has_colors() || start_color() != OK) return;
+  if (options_.monochrome || !has_colors() || start_color() != OK) return;
   // Pair 0 is only used by ncurses itself, to leave the terminal in its own
   // colours after each update.
   use_default_colors();
@@ -424,6 +424,10 @@ void TerminalPlatform::restore() {
     close(gSignalPipe[0]);
     close(gSignalPipe[1]);
     gSignalPipe[0] = gSignalPipe[1] = -1;
+    printer_.watch({-1, stopRequests});  // the requests still count, for the end of its commands
+    close(gStopPipe[0]);
+    close(gStopPipe[1]);
+    gStopPipe[0] = gStopPipe[1] = -1;
     signalsOwned_ = false;
   }
 }
@@ -726,6 +730,14 @@ void TerminalPlatform::playTone(unsigned frequency, double seconds) {
     pump(std::min(left, 2));
   }
 }
+
+bool TerminalPlatform::printJob(std::string_view cp437Bytes) {
+  const bool printed = printer_.print(cp437Bytes);
+  if (gEnding != 0) throw TerminalEnded{gEnding};  // the job was abandoned for it, or came to its end
+  return printed;
+}
+
+int TerminalPlatform::stopRequest() const { return signalsOwned_ ? static_cast<int>(gEnding) : 0; }
 
 void TerminalPlatform::bell() {
   present();

@@ -3,7 +3,7 @@
 // Screen: the 80 x 25 cells are drawn at the top left of the terminal, each
 // CP437 character as its Unicode glyph, each attribute byte as a PC display
 // adapter shows it (colour: 16 foreground and 8 background colours, bit 7
-// blinking; monochrome when the terminal has no colours or NO_COLOR is set).
+// blinking; monochrome when the terminal has no colours or when asked to be).
 // A terminal with the 256-colour palette gets the PC's own colours, whatever
 // its theme (see PaletteCells); one with 8 or 16 colours gets its first 8 or
 // 16 palette entries.
@@ -55,8 +55,9 @@ struct TerminalOptions {
   std::string term;              // the terminal type; empty: $TERM
   bool handleSignals = true;     // own the process's signals (one terminal per process)
   bool askForSize = true;        // ask a small terminal to grow to 80 x 25
-  bool monochrome = false;       // draw in monochrome even on a colour terminal (also when NO_COLOR is set)
+  bool monochrome = false;       // draw in monochrome even on a colour terminal (runInTerminal: NO_COLOR)
   PrinterDestination printer;    // where printouts go
+  PrinterClock* printerClock = nullptr;  // the printer's job time is counted on it; null: the steady clock
   SoundDevice sound;             // where the tones go (not enabled: they are silent)
 };
 
@@ -95,10 +96,20 @@ class TerminalPlatform final : public Platform {
   bool keyWaiting() override;
   void flushKeyboard() override;
   bool waitForKey(unsigned milliseconds) override;
+  int keyPartsLeft() const override { return decoder_.partsLeft(); }
   void playTone(unsigned frequency, double seconds) override;
   void bell() override;
   bool printerReady() override { return printer_.ready(); }
-  bool printJob(std::string_view cp437Bytes) override { return printer_.print(cp437Bytes); }
+  // A request to end while the printer waits on the job abandons it and
+  // throws TerminalEnded.
+  bool printJob(std::string_view cp437Bytes) override;
+
+  // The signal of the first request to end that came (0: none), also one that
+  // came while the program saved and waited for nothing.
+  int stopRequest() const;
+  // Ends the printer commands still running (see Printer::endJobs); a
+  // further request to end cuts their grace time short.
+  void endPrinterJobs() { printer_.endJobs(); }
 
   uint8_t border() const { return border_; }
   TonePlayer& tone() { return tone_; }

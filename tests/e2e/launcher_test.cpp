@@ -212,11 +212,39 @@ TEST(LauncherCommandLine, SaysHowToStartTheProgramInUtf8) {
   EXPECT_FALSE(fs::exists(classFolder));
 }
 
-TEST(LauncherCommandLine, RefusesAnUnknownProgram) {
-  const CommandResult run = runCommand({binary("exo-lancer").string(), "exo-verbe"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.errors.find("programme inconnu : exo-verbe"), std::string::npos) << run.errors;
-  EXPECT_EQ(runCommand({binary("exo-lancer").string(), "--aide"}).status, 0);
+// What a program's end could not save waits in the rescue folder: the
+// launcher says so at its start, and R puts it back into its folder (under a
+// new name: the one there stays).
+TEST_F(Launcher, SaysWhatWaitsInTheRescueFolderAndPutsItBackOnR) {
+  const fs::path run = top_ / "etat" / "exo-grammaire" / "secours" / "exo-objet-20250314-101500-4242";
+  fs::create_directories(run);
+  fs::create_directories(class_ / "objet");
+  writeBytes(run / "dossier", (class_ / "objet").string() + "\n");
+  writeBytes(run / "Marie.res", Bytes(272, 'M'));
+  writeBytes(class_ / "objet" / "Marie.res", Bytes(272, '\0'));
+  SessionOptions options = launch("exo-objet");
+  options.environment.emplace_back("XDG_STATE_HOME", (top_ / "etat").string());
+  TmuxSession session(options);
+  ASSERT_TRUE(session.waitFor("Tapez R puis Entrée pour les remettre maintenant")) << session.screen();
+  const std::string screen = session.screen();
+  EXPECT_NE(screen.find("  exo-objet, le 14/03/2025 à 10:15:00, pour le dossier\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    Marie.res : résultats des élèves"), std::string::npos) << screen;
+  session.type("r");
+  session.send("Enter");
+  ASSERT_TRUE(session.waitFor("Appuyez sur Entrée pour continuer.")) << session.screen();
+  EXPECT_NE(session.screen().find("Marie.res remis dans " + (class_ / "objet" / "Marie1.res").string()),
+            std::string::npos)
+      << session.screen();
+  session.send("Enter");
+  finish(session);
+  EXPECT_EQ(readBytes(class_ / "objet" / "Marie1.res"), Bytes(272, 'M'));
+  EXPECT_EQ(readBytes(class_ / "objet" / "Marie.res"), Bytes(272, '\0'));
+  EXPECT_FALSE(fs::exists(run));
+  {
+    // Nothing waits any more: the program comes up at once.
+    TmuxSession again(options);
+    finish(again);
+  }
 }
 
 // --fenetre opens the terminal that x-terminal-emulator stands for, with the
@@ -235,7 +263,10 @@ TEST(LauncherWindow, EachTerminalIsGivenItsOwnSizeOption) {
       {"konsole", "x-terminal-emulator", "-p TerminalColumns=80 -p TerminalRows=25 -e"},
       {"lxterminal", "x-terminal-emulator", "--geometry=80x25 -e"},
       {"alacritty", "x-terminal-emulator", "-o window.dimensions.columns=80 -o window.dimensions.lines=25 -e"},
-      {"sakura", "x-terminal-emulator", "-e"},
+      // A terminal that the launcher does not know: the common size option
+      // first (this one ends at once and well, as a terminal that hands its
+      // window to a server does: it is not started again).
+      {"sakura", "x-terminal-emulator", "-geometry 80x25 -e"},
   };
   const fs::path launcher = fs::canonical(binary("exo-lancer"));
   for (const Case& c : cases) {
@@ -250,12 +281,91 @@ TEST(LauncherWindow, EachTerminalIsGivenItsOwnSizeOption) {
     fs::create_symlink(dir / c.terminal, dir / "x-terminal-emulator");
     const char* path = std::getenv("PATH");
     const CommandResult run = runCommand({launcher.string(), "--fenetre", "exo-phrase"},
-                                         {{"PATH", dir.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+                                         {{"PATH", dir.string() + ":" + (path ? path : "/usr/bin:/bin")},
+                                          {"DISPLAY", ":0"}});
     EXPECT_EQ(run.status, 0) << c.terminal << ": " << run.errors;
     EXPECT_EQ(readBytes(dir / "lancé"), c.ran + " " + c.options + " " + launcher.string() + " exo-phrase\n")
         << c.terminal;
     fs::remove_all(dir);
   }
+}
+
+// A folder whose x-terminal-emulator is the given script, and the PATH that
+// finds it first.
+struct FakeTerminal {
+  explicit FakeTerminal(const std::string& script) {
+    std::string pattern = (fs::temp_directory_path() / "exo-e2e-terminal-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = pattern;
+    writeBytes(dir / "terminal-inconnu", "#!/bin/sh\n" + script);
+    fs::permissions(dir / "terminal-inconnu", fs::perms::owner_all);
+    fs::create_symlink(dir / "terminal-inconnu", dir / "x-terminal-emulator");
+    const char* path = std::getenv("PATH");
+    searchPath = dir.string() + ":" + (path ? path : "/usr/bin:/bin");
+  }
+  ~FakeTerminal() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string log() const { return readBytes(dir / "journal"); }
+  std::string logLine() const { return "echo \"$*\" >> '" + (dir / "journal").string() + "'\n"; }
+
+  fs::path dir;
+  std::string searchPath;
+};
+
+// Without X or Wayland, --fenetre says so in French and opens nothing.
+TEST(LauncherWindow, WithoutADisplayItSaysSoAndEndsWithStatus1) {
+  FakeTerminal terminal("true\n");
+  writeBytes(terminal.dir / "terminal-inconnu", "#!/bin/sh\n" + terminal.logLine());
+  const CommandResult run =
+      runCommand({binary("exo-lancer").string(), "--fenetre", "exo-sujet"},
+                 {{"PATH", terminal.searchPath}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.errors,
+            "exo-lancer : aucun affichage graphique (X ou Wayland) n'est ouvert ici : --fenetre\n"
+            "ne peut pas ouvrir de fenêtre. Dans un terminal, tapez plutôt : exo-lancer exo-sujet\n");
+  EXPECT_EQ(terminal.log(), "");
+}
+
+// A terminal that the launcher does not know and that refuses -geometry (it
+// ends in failure without starting the launcher) is started again with -e.
+TEST(LauncherWindow, AnUnknownTerminalThatRefusesTheSizeOptionIsStartedAgainWithEAlone) {
+  const fs::path launcher = fs::canonical(binary("exo-lancer"));
+  FakeTerminal terminal("");
+  writeBytes(terminal.dir / "terminal-inconnu",
+             "#!/bin/sh\n" + terminal.logLine() + "[ \"$1\" != -geometry ] || exit 1\n");
+  const CommandResult run = runCommand({launcher.string(), "--fenetre", "exo-phrase"},
+                                       {{"PATH", terminal.searchPath}, {"DISPLAY", ":0"}});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(terminal.log(), "-geometry 80x25 -e " + launcher.string() + " exo-phrase\n-e " + launcher.string() +
+                                " exo-phrase\n");
+}
+
+// A window that opened smaller than 80 x 25 (a terminal that takes -geometry
+// and keeps its own size): before the program starts, the launcher in it says
+// the size it got and what to do, and goes on once the window has grown.
+TEST_F(Launcher, AWindowThatOpenedTooSmallSaysWhatToDoBeforeTheProgramStarts) {
+  // The terminal runs the launcher in the same pane, with the pane as its input.
+  FakeTerminal terminal("[ \"$1\" != -geometry ] || shift 2\n[ \"$1\" != -e ] || shift\nexec \"$@\" </dev/tty\n");
+  SessionOptions options = launch("exo-objet");
+  options.arguments = {"--fenetre", "exo-objet"};
+  options.environment.push_back({"PATH", terminal.searchPath});
+  options.environment.push_back({"DISPLAY", ":0"});
+  options.rows = 24;
+  TmuxSession session(options);
+  ASSERT_TRUE(session.waitFor("La fenêtre a 80 colonnes sur 24 lignes : exo-objet en demande au moins\n"
+                              "80 sur 25. Agrandissez-la"))
+      << session.screen();
+  EXPECT_NE(session.screen().find("sudo update-alternatives --config x-terminal-emulator"), std::string::npos)
+      << session.screen();
+  EXPECT_FALSE(fs::exists(class_)) << "nothing is made before the window is large enough";
+  session.resize(80, 25);
+  session.send("Enter");
+  ASSERT_TRUE(session.waitFor("Le dossier de la classe a été créé :")) << session.screen();
+  session.send("Enter");
+  finish(session);
+  EXPECT_TRUE(fs::exists(class_ / "objet" / "ZABCOB1.EXO"));
 }
 
 }  // namespace

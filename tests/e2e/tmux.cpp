@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,23 +384,35 @@ long waitCount(pid_t p) {
   return std::strtol(status.c_str() + at + kField.size(), nullptr, 10);
 }
 
+enum class Reading { No, Poll, Read };
+
 // Whether the main thread (not the tone's) is blocked reading the terminal:
 // a poll with no time limit (or, for a timed wait, with one), or a read of
-// standard input (a shell's read; never for a timed wait). /proc gives the call's number and its
-// arguments: "number arg1 ... arg6 sp pc".
-bool blockedReading(pid_t p, bool timed) {
+// standard input (a shell's read; never for a timed wait). /proc gives the
+// call's number and its arguments: "number arg1 ... arg6 sp pc".
+Reading blockedReading(pid_t p, bool timed) {
   std::istringstream call(readText("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/syscall"));
   long number = -1;
-  if (!(call >> number)) return false;  // "running"
+  if (!(call >> number)) return Reading::No;  // "running"
   uint64_t args[6] = {};
   for (uint64_t& a : args) call >> std::hex >> a;
-  if (!call) return false;
-  if (number == SYS_read) return !timed && args[0] == 0;
+  if (!call) return Reading::No;
+  if (number == SYS_read) return !timed && args[0] == 0 ? Reading::Read : Reading::No;
 #ifdef SYS_poll
-  if (number == SYS_poll) return (static_cast<int32_t>(args[2]) >= 0) == timed;
+  if (number == SYS_poll) return (static_cast<int32_t>(args[2]) >= 0) == timed ? Reading::Poll : Reading::No;
 #endif
-  if (number == SYS_ppoll) return (args[2] != 0) == timed;
-  return false;
+  if (number == SYS_ppoll) return (args[2] != 0) == timed ? Reading::Poll : Reading::No;
+  return Reading::No;
+}
+
+// Whether the terminal gathers a line before a read gets it (a shell's read).
+bool canonical(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios t{};
+  const bool lines = tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
+  close(fd);
+  return lines;
 }
 
 }  // namespace
@@ -409,10 +422,16 @@ bool TmuxSession::waitForRead(Wait wait, std::chrono::milliseconds timeout) {
   for (;;) {
     for (const pid_t p : processTree(pid())) {
       const long before = waitCount(p);
-      if (before < 0 || !blockedReading(p, wait == Wait::Timed) || waitCount(p) != before) continue;
-      // Still in the wait that the last key was sent in: that key is not taken yet.
+      const Reading reading = blockedReading(p, wait == Wait::Timed);
+      if (before < 0 || reading == Reading::No || waitCount(p) != before) continue;
+      // Still in the wait that the last key was sent in: that key is not
+      // taken yet. A read of a terminal that gathers lines is woken only by
+      // Enter, and nothing flushes the line meanwhile.
       const auto sent = keySentAt_.find(p);
-      if (sent != keySentAt_.end() && before <= sent->second) continue;
+      if (sent != keySentAt_.end() && before <= sent->second &&
+          !(reading == Reading::Read && canonical(paneTty()))) {
+        continue;
+      }
       reader_ = p;
       readerWaits_ = before;
       return true;
@@ -420,6 +439,11 @@ bool TmuxSession::waitForRead(Wait wait, std::chrono::milliseconds timeout) {
     if (exitStatus() || std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(2ms);
   }
+}
+
+const std::string& TmuxSession::paneTty() {
+  if (paneTty_.empty()) paneTty_ = format("#{pane_tty}");
+  return paneTty_;
 }
 
 bool TmuxSession::waitForKeyRead(std::chrono::milliseconds timeout) { return waitForRead(Wait::Unlimited, timeout); }

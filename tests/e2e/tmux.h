@@ -159,6 +159,8 @@ class TmuxSession {
   bool ownFolder_ = false;
   // The process that waits for the next key, and its count of waits then
   // (voluntary context switches); per process, the count when it was sent a key.
+  const std::string& paneTty();
+  std::string paneTty_;
   pid_t reader_ = 0;
   long readerWaits_ = 0;
   std::map<pid_t, long> keySentAt_;

@@ -1,7 +1,8 @@
 // Fuzzes what may come from a file of any content: the loaders with the four
 // programs' exercise layouts, the results and work files, and every sentence
 // operation on arbitrary texts, gap numbers, pronouns and corrections. Besides
-// the sanitizers, it checks the properties that the operations promise.
+// the sanitizers, it checks the properties that the operations promise, and
+// that what each save writes loads back equal.
 //   build-fuzz/bin/exo_fuzz [corpus folder] [-max_total_time=SECONDS]
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -167,6 +168,9 @@ void filesAndRecords(FuzzedDataProvider& in) {
     require(n == 0 || std::memcmp(block, bytes.data(), n) == 0, "the file's bytes are loaded");
     for (std::size_t i = n; i < size; ++i) require(block[i] == 0, "the rest of the block is kept");
     require(saveExercise(program, "copy.EXO", e), "saveExercise");
+    const int other = (e + 1) % 4;
+    require(loadExercise(program, "copy.EXO", other), "loadExercise of the copy");
+    require(std::memcmp(program.data.book.exercise(other), block, size) == 0, "the saved exercise loads back equal");
     exerciseOperations(program, *layout, e);
   }
 
@@ -179,8 +183,17 @@ void filesAndRecords(FuzzedDataProvider& in) {
     for (int slot = 0; slot < 4; ++slot) (void)row.errors(slot);
   }
   require(saveResults(program, "copy.res"), "saveResults");
+  const auto rows = program.data.results.rows;
+  program.data.results.resetResults();
+  program.data.results.resultsRowCount = rowCount;
+  require(loadResults(program, "copy.res"), "loadResults of the copy");
+  require(std::memcmp(&program.data.results.rows, &rows, sizeof rows) == 0, "the saved results load back equal");
   require(loadWork(program, "Fuzz.Bin"), "loadWork");
   require(saveWork(program, "copy.trv"), "saveWork");
+  const WorkLog log = program.data.log;
+  program.data.log.resetWorkLog();
+  require(loadWork(program, "copy.trv"), "loadWork of the copy");
+  require(program.data.log.bytes == log.bytes, "the saved work loads back equal");
   require(deleteFile(program, "COPY.TRV"), "deleteFile");
   require(f.platform.keysLeft() == 0, "no message box");
 }

@@ -43,11 +43,11 @@
 #include "engines/phrase/records.h"
 #include "engines/pronom/records.h"
 #include "engines/sujet/records.h"
+#include "fichiers/cli/cli.h"
+#include "fichiers/text/exercise_text.h"
+#include "fichiers/text/text_util.h"
 #include "tests/exercise_fields.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/lib/cli.h"
-#include "tools/lib/exercise_text.h"
-#include "tools/lib/text_util.h"
 
 namespace exo {
 namespace {
