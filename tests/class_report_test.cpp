@@ -1,7 +1,9 @@
 // exo-fichiers bilan: the report of a class made by the test (three sittings
 // of a few pupils in two programs), as a table, as CSV and as a page that a
-// strict XML parser reads and headless Chromium draws; the folders that it
-// takes, and the faults of its input.
+// strict XML parser reads and headless Chromium draws; the folders, links
+// and files that it takes, rows saved twice, dates that a copy lost, and the
+// faults of its input. exo-fichiers archiver and extraire: the class taken
+// elsewhere and back with its dates, and archives that would write outside it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -744,6 +746,159 @@ TEST_F(ClassPage, HeadlessChromiumDrawsAPanelPerPupil) {
   for (const std::string& p : panels) {
     EXPECT_LT(p.find("<figcaption>"), p.find("<svg")) << p.substr(0, 300);
     EXPECT_LT(p.find("</svg>"), p.find("<dl class=\"chiffres\">")) << p.substr(0, 300);
+  }
+}
+
+// ----- Taking the class elsewhere with its dates ------------------------------------------
+
+// Each file under a folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, std::time_t>> filesUnder(const fs::path& folder) {
+  std::map<std::string, std::pair<std::string, std::time_t>> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    const auto t = std::chrono::file_clock::to_sys(fs::last_write_time(e.path()));
+    files[fs::relative(e.path(), folder).string()] = {fileText(e.path()),
+                                                      std::chrono::system_clock::to_time_t(
+                                                          std::chrono::time_point_cast<std::chrono::seconds>(t))};
+  }
+  return files;
+}
+
+TEST(ClassArchive, TheClassGoesAndComesBackWithItsDatesAndItsReport) {
+  ClassFolder folder;
+  const fs::path c = makeClass(folder.path);
+  writeResults(c / "objet" / "L\xc3\xa9" "o.res", {{"L\x82o", {{1, true, 1}}}}, day(2024, 9, 23));
+  fs::create_symlink("/etc/passwd", c / "objet" / "passwd.res");
+  std::ofstream(c / "objet" / ".exo-999999-0.tmp") << "une sauvegarde en cours";
+  const fs::path zip = folder.path / "classe.zip";
+  const ToolRun made = runTool({"archiver", c.string(), zip.string()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "9 fichiers de " + c.string() + " dans l'archive " + zip.string() + ", avec leurs dates.\n");
+  EXPECT_EQ(made.err, "objet/passwd.res : lien symbolique : pas mis dans l'archive\n");
+  // An archive is never replaced.
+  const ToolRun again = runTool({"archiver", c.string(), zip.string()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find(" : ce fichier existe déjà : il n'est pas remplacé"), std::string::npos) << again.err;
+
+  // Another tool reads it: the names in UTF-8, the dates of the files.
+  if (inPath("python3")) {
+    const fs::path listing = folder.path / "zip.txt";
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import sys, zipfile\n"
+                          "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                          "    print(i.filename, '%04d-%02d-%02d' % i.date_time[:3])\n",
+                          zip.string()},
+                         listing),
+              0)
+        << fileText(listing.string() + ".err");
+    const std::string names = fileText(listing);
+    EXPECT_NE(names.find("objet/LUNDI1.res 2024-09-02\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("objet/Léo.res 2024-09-23\n"), std::string::npos) << names;
+    EXPECT_EQ(names.find("passwd"), std::string::npos) << names;
+    EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
+  }
+
+  // Brought back into a new folder: the same files, bytes and dates, so
+  // the same report.
+  const fs::path back = folder.path / "retour" / "classe-test";
+  const ToolRun extracted = runTool({"extraire", zip.string(), back.string()});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "9 fichiers de l'archive remis dans " + back.string() + ", avec leurs dates.\n");
+  auto original = filesUnder(c);
+  original.erase("objet/.exo-999999-0.tmp");
+  EXPECT_EQ(filesUnder(back), original);
+  EXPECT_EQ(runTool({"bilan", back.string()}).out, runTool({"bilan", c.string()}).out);
+
+  // Over the class itself: the files there, the same, are left as they are;
+  // one that differs stops everything, unless it is to be replaced.
+  std::ofstream(back / "objet" / "notes.txt") << "à revoir, et vite\n";
+  writeResults(back / "objet" / "NOUVEAU.res", {{"Paul", {{4, true, 0}}}}, day(2024, 9, 30));
+  fs::remove(back / "pronom" / "MARDI1.res");
+  const ToolRun refused = runTool({"extraire", zip.string(), back.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "objet/notes.txt : ce fichier est déjà dans le dossier et diffère de celui de l'archive : il "
+                         "n'est pas remplacé (--remplacer pour le remplacer)\nRien n'a été écrit.\n");
+  EXPECT_FALSE(fs::exists(back / "pronom" / "MARDI1.res"));
+  const ToolRun replaced = runTool({"extraire", zip.string(), back.string(), "--remplacer"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "objet/notes.txt : remplacé par celui de l'archive\n"
+                          "2 fichiers de l'archive remis dans " + back.string() +
+                              ", avec leurs dates ; 7 fichiers déjà là, identiques, laissés tels quels.\n");
+  EXPECT_EQ(fileText(back / "objet" / "notes.txt"), "à revoir\n");
+  EXPECT_TRUE(fs::exists(back / "objet" / "NOUVEAU.res"));
+}
+
+TEST(ClassArchive, NoEntryOfAnArchiveIsWrittenOutsideTheClassFolder) {
+  if (!inPath("python3")) GTEST_SKIP() << "python3 is missing: the archives of this test are not made";
+  ClassFolder folder;
+  const fs::path c = folder.path / "classe";
+  const fs::path outside = folder.path / "dehors";
+  fs::create_directories(c);
+  fs::create_directories(outside);
+  // Archives made by another tool, with the names that would lead out.
+  const auto zipWith = [&](const std::string& name, const std::string& entries) {
+    const fs::path zip = folder.path / (name + ".zip");
+    const fs::path log = folder.path / (name + ".log");
+    EXPECT_EQ(runProgram({"python3", "-c",
+                          "import sys, zipfile\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                          "for line in sys.argv[2].split('\\n'):\n"
+                          "    name, kind, data = line.split('|')\n"
+                          "    i = zipfile.ZipInfo(name, (2024, 9, 2, 10, 0, 0))\n"
+                          "    i.create_system = 3\n"
+                          "    i.external_attr = (0o120777 if kind == 'lien' else 0o100644) << 16\n"
+                          "    z.writestr(i, data)\n",
+                          zip.string(), entries},
+                         log),
+              0)
+        << fileText(log.string() + ".err");
+    return zip;
+  };
+  struct Case {
+    std::string name, entries, message;
+  };
+  const Case refusedWhole[] = {
+      {"parent", "objet/a.res|fichier|x\n../dehors/b.res|fichier|x", "« ../dehors/b.res » : « .. » dans le nom"},
+      {"milieu", "objet/../../dehors/b.res|fichier|x", "« .. » dans le nom, qui mène hors du dossier"},
+      {"absolu", ("objet/a.res|fichier|x\n" + (outside / "b.res").string() + "|fichier|x"), "nom absolu"},
+      {"windows", "..\\dehors\\b.res|fichier|x", "« .. » dans le nom"},
+      {"double", "objet/a.res|fichier|x\nobjet/a.res|fichier|y", "« objet/a.res » est deux fois dans l'archive"},
+  };
+  for (const Case& k : refusedWhole) {
+    SCOPED_TRACE(k.name);
+    const ToolRun run = runTool({"extraire", zipWith(k.name, k.entries).string(), c.string(), "--remplacer"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(k.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Rien n'a été écrit.\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(c));
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+  // A link of the archive is not made, and what follows it is not written
+  // through it.
+  const ToolRun link = runTool(
+      {"extraire", zipWith("lien", "objet/lien|lien|" + outside.string() + "\nobjet/b.res|fichier|x").string(),
+       c.string()});
+  EXPECT_EQ(link.status, 0) << link.err;
+  EXPECT_EQ(link.err, "objet/lien : lien : pas extrait\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c / "objet" / "lien")));
+  EXPECT_EQ(fileText(c / "objet" / "b.res"), "x");
+  // A folder of the class that is a link out of it is not gone through.
+  fs::create_directories(c / "sujet-vrai");
+  fs::create_symlink(outside, c / "sujet");
+  const ToolRun through = runTool({"extraire", zipWith("par-lien", "sujet/c.res|fichier|x").string(), c.string()});
+  EXPECT_EQ(through.status, 1);
+  EXPECT_EQ(through.err, "sujet/c.res : un élément du chemin est un lien ou n'est pas un dossier : rien n'est écrit à "
+                         "sa place\nRien n'a été écrit.\n");
+  EXPECT_TRUE(fs::is_empty(outside));
+  // Not an archive at all.
+  std::ofstream(folder.path / "faux.zip") << "pas une archive";
+  const ToolRun bad = runTool({"extraire", (folder.path / "faux.zip").string(), c.string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("faux.zip : ce n'est pas une archive ZIP ou tar lisible"), std::string::npos) << bad.err;
+  // Wrong command lines.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"archiver", c.string()}, {"extraire", "a.zip"}, {"extraire", "a.zip", "b", "c"}, {"extraire", "a.zip", "b", "--tout"}}) {
+    EXPECT_EQ(runTool(args).status, 2) << args.back();
   }
 }
 
