@@ -25,15 +25,41 @@ void StudentRow::reset() {
   std::fill(std::begin(slotErrors), std::end(slotErrors), uint8_t{0});
 }
 
+void ExerciseBook::markSaved(int e, std::string_view fileName) {
+  setFileName(e, fileName);
+  const std::size_t at = offset(e, 0), size = static_cast<std::size_t>(layout_.exerciseSize());
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), size, savedBytes_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+bool ExerciseBook::changedSinceSaved(int e) const {
+  const std::size_t at = offset(e, 0), size = static_cast<std::size_t>(layout_.exerciseSize());
+  return !std::equal(bytes_.begin() + static_cast<std::ptrdiff_t>(at), bytes_.begin() + static_cast<std::ptrdiff_t>(at + size),
+                     savedBytes_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 void ResultsTable::resetResults() {
   for (auto& row : rows) row.reset();
   resultsRowCount = 0;
-  recordedSinceSaved = false;
+  markSaved();
 }
 
-const StudentRow* ResultsTable::lastRowInUse() const {
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    if (row->inUse()) return &*row;
+bool ResultsTable::anyRecorded() const {
+  return std::find(recordedSinceSaved.begin(), recordedSinceSaved.end(), true) != recordedSinceSaved.end();
+}
+
+std::array<StudentRow, kResultRows> ResultsTable::recordedRows() const {
+  std::array<StudentRow, kResultRows> out;
+  for (StudentRow& row : out) row.reset();
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (recordedSinceSaved[k]) out[n++] = rows[k];
+  }
+  return out;
+}
+
+const StudentRow* ResultsTable::lastRecordedRow() const {
+  for (std::size_t k = rows.size(); k-- > 0;) {
+    if (recordedSinceSaved[k]) return &rows[k];
   }
   return nullptr;
 }
@@ -69,7 +95,7 @@ void DataModel::recordResult(std::string_view firstName, int slot, int exercise,
   row.slotExercise[slot] = static_cast<uint8_t>(exercise);
   row.setErrors(slot, static_cast<uint16_t>(std::min(errors, 0xFFFFu)));
   row.slotFinished[slot] = finished ? 1 : 0;
-  results.recordedSinceSaved = true;
+  results.recordedSinceSaved[static_cast<std::size_t>(results.resultsRowCount)] = true;
 }
 
 void DataModel::resetProgramState() {

@@ -56,12 +56,24 @@ class ExerciseBook {
   uint8_t* bytes() { return bytes_.data(); }
   std::size_t size() const { return static_cast<std::size_t>(layout_.exerciseSize() * kExercises); }
 
+  // The file an exercise was last loaded from or saved to (CP437; at start
+  // its default file's name), and its bytes then: an exercise whose bytes
+  // differ from them has been changed since (the editor, a recording run)
+  // and is saved before the program ends.
+  void markSaved(int e, std::string_view fileName);
+  void setFileName(int e, std::string_view fileName) { fileNames_[static_cast<std::size_t>(e & 3)] = fileName; }
+  const std::string& fileName(int e) const { return fileNames_[static_cast<std::size_t>(e & 3)]; }
+  bool changedSinceSaved(int e) const;
+
  private:
   std::size_t offset(int e, int s) const {
     return static_cast<std::size_t>(layout_.exerciseSize() * (e & 3) + layout_.recordSize * (s & 3));
   }
+  using Bytes = std::array<uint8_t, static_cast<std::size_t>(kMaxRecordSize * kSentences * kExercises)>;
   RecordLayout layout_;
-  std::array<uint8_t, static_cast<std::size_t>(kMaxRecordSize * kSentences * kExercises)> bytes_{};
+  Bytes bytes_{};
+  Bytes savedBytes_{};
+  std::array<std::string, kExercises> fileNames_;
 };
 
 // One pupil's results: up to four exercises of a turn, one slot each.
@@ -89,15 +101,22 @@ inline constexpr int kResultsFileSize = 272;
 struct ResultsTable {
   std::array<StudentRow, kResultRows> rows{};
   int resultsRowCount = 0;  // rows in use; the row that the next turn fills
-  // A result was recorded since the table was last saved, loaded or emptied:
-  // the program saves it before it ends.
-  bool recordedSinceSaved = false;
+  // The rows in which a result was recorded since the table was last saved,
+  // loaded or emptied: the program saves them before it ends, and before a
+  // load replaces them; the others are in a file already, or unused.
+  std::array<bool, kResultRows> recordedSinceSaved{};
 
   ResultsTable() { resetResults(); }
   void resetResults();
   bool full() const { return resultsRowCount >= kResultRows; }
-  // The row in use with the highest number; nullptr when none is.
-  const StudentRow* lastRowInUse() const;
+  bool anyRecorded() const;
+  void markSaved() { recordedSinceSaved.fill(false); }
+  // The rows recorded since the table was last saved, loaded or emptied, in
+  // table order from the first row on, the other rows reset: what a save
+  // writes that must not write a row again that is in a file already.
+  std::array<StudentRow, kResultRows> recordedRows() const;
+  // The last of those rows; nullptr when there is none.
+  const StudentRow* lastRecordedRow() const;
 };
 static_assert(sizeof(StudentRow) * kResultRows + 8 == kResultsFileSize);
 

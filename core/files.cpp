@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 
@@ -387,8 +389,8 @@ std::string numberedName(std::string_view firstName, std::string_view extension,
   return stem + digits + "." + std::string(extension);
 }
 
-std::optional<fs::path> saveResultsAsNewFile(Program& program, std::string_view firstName, int& error) {
-  const fs::path& folder = program.settings.folder;
+std::optional<fs::path> saveAsNewFile(const fs::path& folder, const std::function<std::string(unsigned)>& nameFor,
+                                      unsigned first, std::span<const uint8_t> bytes, int& error) {
   std::set<std::string> taken;  // the folder's names, in capitals
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -398,15 +400,11 @@ std::optional<fs::path> saveResultsAsNewFile(Program& program, std::string_view 
     error = ec.value();
     return std::nullopt;
   }
-  const auto bytes = resultsFileBytes(program);
-  for (unsigned number = 0; number <= kMaxNameNumber; ++number) {
-    const std::string name = numberedName(firstName, kResultsExtension, number);
+  for (unsigned number = first; number <= kMaxNameNumber; ++number) {
+    const std::string name = nameFor(number);
     if (taken.count(upperCase(name)) != 0 || !isPlainFileName(name)) continue;
     const fs::path path = folder / cp437ToUtf8(name);
-    if (writeNewBlock(path, bytes.data(), bytes.size())) {
-      program.data.results.recordedSinceSaved = false;
-      return path;
-    }
+    if (writeNewBlock(path, bytes.data(), bytes.size())) return path;
     if (errno != EEXIST) {
       error = errno;
       return std::nullopt;
@@ -415,6 +413,55 @@ std::optional<fs::path> saveResultsAsNewFile(Program& program, std::string_view 
   }
   error = EEXIST;
   return std::nullopt;
+}
+
+std::array<uint8_t, kResultsFileSize> recordedResultsBytes(const Program& program) {
+  std::array<uint8_t, kResultsFileSize> bytes{};  // the reserved bytes are zeros
+  const auto rows = program.data.results.recordedRows();
+  std::memcpy(bytes.data(), rows.data(), sizeof rows);
+  return bytes;
+}
+
+std::string recordedResultsName(const Program& program, unsigned number) {
+  const StudentRow* last = program.data.results.lastRecordedRow();
+  // A row without a first name gives the automatic names' stand-in (SANSNOM).
+  return numberedName(last != nullptr ? last->name() : std::string_view(), kResultsExtension, number);
+}
+
+std::optional<fs::path> saveRecordedResults(Program& program, int& error) {
+  const auto bytes = recordedResultsBytes(program);
+  const auto path = saveAsNewFile(
+      program.settings.folder, [&program](unsigned n) { return recordedResultsName(program, n); }, 0, bytes, error);
+  if (path) program.data.results.markSaved();
+  return path;
+}
+
+namespace {
+
+// The name of an exercise file before its last dot, and its extension (EXO
+// when it has none).
+std::string exerciseFileStem(std::string_view fileName, std::string& extension) {
+  const std::size_t dot = fileName.rfind('.');
+  extension = dot == std::string_view::npos || dot + 1 == fileName.size() ? std::string(kExerciseExtension)
+                                                                          : std::string(fileName.substr(dot + 1));
+  return std::string(fileName.substr(0, dot));
+}
+
+}  // namespace
+
+std::string changedExerciseName(const Program& program, int exercise, unsigned number) {
+  std::string extension;
+  const std::string stem = exerciseFileStem(program.data.book.fileName(exercise), extension);
+  return numberedName(stem, extension, number);
+}
+
+std::optional<fs::path> saveExerciseAsNewFile(Program& program, int exercise, int& error) {
+  const uint8_t* block = program.data.book.exercise(exercise);
+  const auto path = saveAsNewFile(
+      program.settings.folder, [&program, exercise](unsigned n) { return changedExerciseName(program, exercise, n); },
+      1, std::span<const uint8_t>(block, exerciseSize(program)), error);
+  if (path) program.data.book.markSaved(exercise, *utf8ToCp437(path->filename().string()));
+  return path;
 }
 
 std::optional<fs::path> saveWorkQuietly(Program& program, std::string_view name, int& error) {
@@ -467,7 +514,9 @@ std::vector<std::string> listFiles(const Program& program, std::string_view exte
 }
 
 bool loadExercise(Program& program, std::string_view name, int exercise) {
-  return load(program, name, program.data.book.exercise(exercise), exerciseSize(program));
+  if (!load(program, name, program.data.book.exercise(exercise), exerciseSize(program))) return false;
+  program.data.book.markSaved(exercise, name);
+  return true;
 }
 
 bool loadResults(Program& program, std::string_view name) {
@@ -476,7 +525,7 @@ bool loadResults(Program& program, std::string_view name) {
   std::memcpy(bytes.data(), rows.data(), sizeof rows);
   if (!load(program, name, bytes.data(), bytes.size())) return false;
   std::memcpy(rows.data(), bytes.data(), sizeof rows);
-  program.data.results.recordedSinceSaved = false;
+  program.data.results.markSaved();
   return true;
 }
 
@@ -487,17 +536,23 @@ bool loadWork(Program& program, std::string_view name) {
 
 void loadDefaultExercises(Program& program) {
   const auto names = program.engine().defaultExerciseNames();
-  for (int k = 0; k < kExercises; ++k) loadExercise(program, names[static_cast<std::size_t>(k)], k);
+  for (int k = 0; k < kExercises; ++k) {
+    const std::string_view name = names[static_cast<std::size_t>(k)];
+    program.data.book.setFileName(k, name);  // also for a file that cannot be loaded
+    loadExercise(program, name, k);
+  }
 }
 
 bool saveExercise(Program& program, std::string_view name, int exercise) {
-  return save(program, name, program.data.book.exercise(exercise), exerciseSize(program));
+  if (!save(program, name, program.data.book.exercise(exercise), exerciseSize(program))) return false;
+  program.data.book.markSaved(exercise, name);
+  return true;
 }
 
 bool saveResults(Program& program, std::string_view name) {
   const auto bytes = resultsFileBytes(program);
   if (!save(program, name, bytes.data(), bytes.size())) return false;
-  program.data.results.recordedSinceSaved = false;
+  program.data.results.markSaved();
   return true;
 }
 

@@ -29,11 +29,17 @@
 // The teacher's input mode keeps the key that closes the box out of a pupil's work.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/data.h"
 
 namespace exo {
 
@@ -75,15 +81,31 @@ bool deleteFile(Program& program, std::string_view name);
 inline constexpr std::string_view kNamelessName = "SANSNOM";
 std::string automaticName(std::string_view firstName, std::string_view extension);
 
-// The saves made as the program ends, when no message box can be shown any
-// more: they report nothing, their caller tells the user afterwards. Each
-// gives the path written, or none with the system's error number in error.
+// The saves that keep what would otherwise be lost (as the program ends,
+// before a load replaces it, when a full table is emptied): they show no
+// message box, their caller tells the user. Each gives the path written, or
+// none with the system's error number in error.
 //
-// The results table as a new file, under the automatic name built from
-// firstName, or, when the folder has an entry of that name (letter case
-// ignored), under numberedName with the first number that gives a free name:
-// no existing file is ever replaced.
-std::optional<std::filesystem::path> saveResultsAsNewFile(Program& program, std::string_view firstName, int& error);
+// Bytes as a new file of a folder, under nameFor(number) for the first number
+// from first on whose name no entry of the folder takes (letter case
+// ignored): no existing file is ever replaced, not even one that another
+// program of the folder makes meanwhile (the next number is taken then).
+std::optional<std::filesystem::path> saveAsNewFile(const std::filesystem::path& folder,
+                                                   const std::function<std::string(unsigned)>& nameFor,
+                                                   unsigned first, std::span<const uint8_t> bytes, int& error);
+// The results recorded since the table was last saved, loaded or emptied
+// (ResultsTable::recordedRows: the other rows of the file are empty), as a
+// new file named after the last of them: its automatic name, or numberedName
+// from 1 on when that is taken. They count as saved afterwards.
+std::optional<std::filesystem::path> saveRecordedResults(Program& program, int& error);
+// An exercise as a new file named after the file it was last loaded from or
+// saved to, with a number from 1 on ("LUNDI.EXO" gives "LUNDI1.EXO"); it
+// counts as saved under that name afterwards.
+std::optional<std::filesystem::path> saveExerciseAsNewFile(Program& program, int exercise, int& error);
+// What they write and the names they take (number n of the sequence).
+std::array<uint8_t, kResultsFileSize> recordedResultsBytes(const Program& program);
+std::string recordedResultsName(const Program& program, unsigned number);
+std::string changedExerciseName(const Program& program, int exercise, unsigned number);
 // The WorkLog, as saveWork writes it.
 std::optional<std::filesystem::path> saveWorkQuietly(Program& program, std::string_view name, int& error);
 // The automatic name with a number: the first name cut short so that its

@@ -22,6 +22,9 @@ inline constexpr std::string_view kDefaultTeacherWord = "MAZU";
 struct Settings {
   std::string teacherWord{kDefaultTeacherWord};  // CP437, compared ignoring letter case
   std::filesystem::path folder = ".";            // the class folder: every data file lives here
+  // Where the saves at the end put what they could not write into the class
+  // folder, to be put back later (empty: nowhere). Outside the class folder.
+  std::filesystem::path rescueFolder;
 };
 
 // The key reader's own variable.
@@ -61,6 +64,7 @@ struct Session {
   bool autoSave = false;
   EditedSentence editedSentence;
   bool turnInProgress = false;  // a live pupil's turn has started and not yet ended
+  bool recordingInProgress = false;  // a recording run of the editor's sentence has started and not yet ended
 };
 
 // What the program tells as it ends, once its terminal is given back: a line
@@ -70,6 +74,7 @@ struct EndReport {
   std::vector<std::string> lines;
   bool saveFailed = false;
   int signal = 0;
+  std::filesystem::path rescued;  // the folder of this run in the rescue folder, once made
 };
 
 class Program;

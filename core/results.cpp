@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "core/safekeeping.h"
 #include "core/selector.h"
 #include "core/teacher.h"
 
@@ -81,9 +82,13 @@ void showResults(Program& program) {
   }
 }
 
+// The rows recorded since the table was last saved or loaded are saved as a
+// new file before a load replaces them; when they cannot be, message box 1
+// and no load.
 void readSavedResults(Program& program) {
   std::string extension(kResultsExtension), name;
   while (selectFileToLoad(program, extension, name) == kSelectorConfirmed) {
+    if (!keepRecordedResults(program)) return teacherMessageBox(program, 1);
     const bool loaded = loadResults(program, name);
     showResults(program);  // after a failed load, the table as it was
     if (loaded) return;

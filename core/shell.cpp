@@ -1,16 +1,13 @@
 // The program's start-up, its login loop and the pupil's turn.
 #include "core/shell.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
 #include "core/cp437.h"
 #include "core/driver.h"
 #include "core/files.h"
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "core/safekeeping.h"
 #include "core/teacher.h"
 #include "core/text.h"
 
@@ -18,16 +15,18 @@ namespace exo {
 
 namespace {
 
-// The results table is full: no run; with automatic saving the table is
-// saved under the last pupil's name and emptied (only when the save worked).
+// The results table is full: no run; with automatic saving the rows recorded
+// since it was last saved or loaded are saved as a new file named after the
+// last pupil, never over a file, and the table is emptied (only when the save
+// worked: a failed save shows message box 1 and keeps them).
 void refuseRunWithFullTable(Program& program) {
-  {
-    const TeacherKeys teacher(program);  // the key that closes the box belongs to no pupil's turn
-    messageBox(program, 2);
-  }
-  if (program.session.autoSave) {
-    const auto& last = program.data.results.rows[kResultRows - 1];
-    if (saveResults(program, automaticName(last.name(), "res"))) program.data.results.resetResults();
+  const TeacherKeys teacher(program);  // the keys that close the boxes belong to no pupil's turn
+  messageBox(program, 2);
+  if (!program.session.autoSave) return;
+  if (keepRecordedResults(program)) {
+    program.data.results.resetResults();
+  } else {
+    messageBox(program, 1);
   }
 }
 
@@ -40,69 +39,6 @@ void endPupilTurn(Program& program) {
     ++results.resultsRowCount;
   }
   program.session.turnInProgress = false;
-}
-
-// Why a save at the end failed, for the teacher.
-std::string failureReason(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT: return "le disque est plein";
-    case EFBIG: return "la taille des fichiers est limitée";
-    case EACCES:
-    case EPERM:
-    case EROFS: return "écriture refusée";
-    case ENOENT:
-    case ENOTDIR: return "le dossier n'existe pas";
-    case EEXIST: return "aucun nom de fichier n'est libre";
-    case 0: return "le fichier est protégé en écriture";
-    default: return std::strerror(error);
-  }
-}
-
-std::string shownPath(const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return (ec ? path : absolute).lexically_normal().string();
-}
-
-void failedEndSave(Program& program, const std::string& what, const std::filesystem::path& where, int error) {
-  program.endReport.lines.push_back(what + " dans " + shownPath(where) + " (" + failureReason(error) + ").");
-  program.endReport.saveFailed = true;
-}
-
-// The program was told to end during a live pupil's turn: the turn ends as at
-// its end, its work saved when automatic saving is on; nothing is shown.
-void endInterruptedTurn(Program& program) {
-  Session& session = program.session;
-  if (!session.turnInProgress) return;
-  session.turnInProgress = false;
-  if (!session.autoSave) return;
-  const std::string pupil = cp437ToUtf8(session.pupilName);
-  const std::string name = automaticName(session.pupilName, kWorkExtension);
-  int error = 0;
-  if (const auto path = saveWorkQuietly(program, name, error)) {
-    program.endReport.lines.push_back("travail de " + pupil + " enregistré dans " + shownPath(*path) + ".");
-  } else {
-    failedEndSave(program, "le travail de " + pupil + " n'a pas pu être enregistré",
-                  program.settings.folder / cp437ToUtf8(name), error);
-  }
-}
-
-// Results recorded since the table was last saved, loaded or emptied are
-// saved as a new file named after the last pupil, whatever the automatic
-// saving: they would be lost with the program.
-void saveUnsavedResults(Program& program) {
-  const ResultsTable& results = program.data.results;
-  if (!results.recordedSinceSaved) return;
-  const StudentRow* last = results.lastRowInUse();
-  // A row without a first name gives the automatic names' stand-in (SANSNOM).
-  const std::string_view firstName = last != nullptr ? last->name() : std::string_view();
-  int error = 0;
-  if (const auto path = saveResultsAsNewFile(program, firstName, error)) {
-    program.endReport.lines.push_back("résultats des élèves enregistrés dans " + shownPath(*path) + ".");
-  } else {
-    failedEndSave(program, "les résultats des élèves n'ont pas pu être enregistrés", program.settings.folder, error);
-  }
 }
 
 void loginLoop(Program& program) {
@@ -136,7 +72,9 @@ void loginLoop(Program& program) {
     }
     st.menuMemoryReset = true;
     if (st.inputMode == InputMode::kTeacher) {
+      session.recordingInProgress = true;
       if (runExercises(program, session.typedName) != RunEnd::kEnded) restoreEditedSentence(program);
+      session.recordingInProgress = false;
     } else {
       st.panelMode = PanelMode::kCounters;
       st.keyCount = 0;
@@ -156,9 +94,8 @@ void programMain(Program& program) {
     // The terminal went away or the program was told to stop, at a wait for
     // a key: no screen and no key any more, only the saves.
     program.endReport.signal = request.signal;
-    endInterruptedTurn(program);
   }
-  saveUnsavedResults(program);
+  saveWhatWouldBeLost(program);
 }
 
 void pupilTurn(Program& program, const std::string& firstName) {

@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/painters.h"
 #include "core/program.h"
+#include "core/safekeeping.h"
 #include "core/selector.h"
 
 namespace exo {
@@ -39,11 +40,14 @@ int chooseExercise(Program& program) {
   return choice >= 1 && choice <= 4 ? choice - 1 : -1;
 }
 
+// An exercise changed since it was last loaded or saved is saved as a new
+// file before a load replaces it; when it cannot be, message box 1 and no load.
 void loadExercises(Program& program) {
   const int exercise = chooseExercise(program);
   if (exercise < 0) return;
   std::string extension(kExerciseExtension), name;
   while (selectFileToLoad(program, extension, name) == kSelectorConfirmed) {
+    if (!keepChangedExercise(program, exercise)) return teacherMessageBox(program, 1);
     if (loadExercise(program, name, exercise)) return;
   }
 }

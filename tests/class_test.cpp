@@ -214,7 +214,7 @@ TEST(ClassFolder, ANewClassFolderIsCreatedAndTheProgramStartsOnTheDefaultsWithou
   std::string why;
   EXPECT_EQ(tool::seedClassFolder(kDefaults, classe, why).size(), 16u);
   HeadlessPlatform platform;
-  Program program(platform, objet::makeEngine, Settings{"MAZU", classe});
+  Program program(platform, objet::makeEngine, Settings{"MAZU", classe, {}});
   platform.type("FIN");
   platform.key(key::kEnter);
   EXPECT_NO_THROW(programMain(program));  // a missing or unreadable default would stop at message box 4

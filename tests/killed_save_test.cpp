@@ -48,18 +48,21 @@ void fill(Program& program, uint8_t value) {
 }
 
 // The child: saves the three files in turn, each time with the other content,
-// and now and then the results as a new file, until it is killed.
+// and now and then the results and the exercise as new files, until it is
+// killed.
 [[noreturn]] void saveForEver(const fs::path& folder) {
   try {
     HeadlessPlatform platform;
-    Program program(platform, objet::makeEngine, Settings{"MAZU", folder});
+    Program program(platform, objet::makeEngine, Settings{"MAZU", folder, {}});
     for (unsigned i = 0;; ++i) {
       fill(program, i % 2 ? 'B' : 'A');
       saveResults(program, "CLASSE.res");
       saveWork(program, "Paul.trv");
       saveExercise(program, "LUNDI.EXO", 0);
       int error = 0;
-      if (i % 8 == 0) saveResultsAsNewFile(program, "Marie", error);
+      program.data.results.recordedSinceSaved.fill(true);  // every row: saved again as a new file
+      if (i % 8 == 0) saveRecordedResults(program, error);  // AAAAAAAA.res, AAAAAAA1.res...
+      if (i % 8 == 4) saveExerciseAsNewFile(program, 0, error);  // LUNDI1.EXO...
     }
   } catch (...) {
     _exit(3);  // a save failed and its message box asked for a key
@@ -75,7 +78,7 @@ int rounds() {
 TEST(KilledWhileSaving, EveryFileIsItsOldOrItsNewContentAndNoTemporaryFileIsListed) {
   ClassFolder folder;
   HeadlessPlatform platform;
-  Program program(platform, objet::makeEngine, Settings{"MAZU", folder.path});
+  Program program(platform, objet::makeEngine, Settings{"MAZU", folder.path, {}});
   fill(program, 'A');
   ASSERT_TRUE(saveResults(program, "CLASSE.res"));
   ASSERT_TRUE(saveWork(program, "Paul.trv"));
@@ -100,8 +103,11 @@ TEST(KilledWhileSaving, EveryFileIsItsOldOrItsNewContentAndNoTemporaryFileIsList
     ASSERT_TRUE(oldOrNew(readAll(folder.path / "LUNDI.EXO"), 676)) << "round " << round;
     for (const auto& entry : fs::directory_iterator(folder.path)) {
       const std::string name = entry.path().filename().string();
-      if (name.starts_with("Marie")) {
-        ASSERT_TRUE(oldOrNew(readAll(entry.path()), 272, 8)) << "round " << round << ": " << name;
+      const bool newResults = matchesExtension(name, "res") && name != "CLASSE.res";
+      const bool newExercise = name.starts_with("LUNDI") && name != "LUNDI.EXO";
+      if (newResults || newExercise) {
+        ASSERT_TRUE(newResults ? oldOrNew(readAll(entry.path()), 272, 8) : oldOrNew(readAll(entry.path()), 676))
+            << "round " << round << ": " << name;
         fs::remove(entry.path());  // the next round starts with the name free again
         ++newFiles;
       }
@@ -119,7 +125,7 @@ TEST(KilledWhileSaving, EveryFileIsItsOldOrItsNewContentAndNoTemporaryFileIsList
     }
   }
   std::cout << "[ killed   ] " << rounds() << " kills, " << temporariesLeft << " in the middle of a save, "
-            << newFiles << " results files saved as new files\n";
+            << newFiles << " results and exercise files saved as new files\n";
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ class ScreenRecorder : public HeadlessPlatform {
 TEST(ObjetReplay, AReplayShowsTheSameScreensAndWritesNothing) {
   ScreenRecorder platform;
   ClassFolder folder;
-  Program program(platform, objet::makeEngine, Settings{"MAZU", folder.path});
+  Program program(platform, objet::makeEngine, Settings{"MAZU", folder.path, {}});
   ObjetSession setup;  // for its exercises
   std::copy(setup.program.data.book.bytes(), setup.program.data.book.bytes() + setup.program.data.book.size(),
             program.data.book.bytes());

@@ -71,7 +71,7 @@ TEST(ProgramEnd, FinSavesTheResultsRecordedSinceTheLastSaveInEveryProgram) {
         << report.lines[0];
     EXPECT_FALSE(report.saveFailed);
     EXPECT_EQ(report.signal, 0);
-    EXPECT_FALSE(s.program.data.results.recordedSinceSaved);
+    EXPECT_FALSE(s.program.data.results.anyRecorded());
   }
 }
 
@@ -123,8 +123,12 @@ TEST(ProgramEnd, NumberedNamesCutTheFirstNameShort) {
   EXPECT_EQ(numberedName("A", "res", 9'999'999), "A9999999.res");
 }
 
-TEST(ProgramEnd, AnEndSaveThatFailsIsReportedAndAsksForNoKey) {
+// A save at the end that fails is told with its reason, and what it would
+// have written goes to a folder of this run in the rescue folder, which is
+// made private, with the class folder it belongs to named in "dossier".
+TEST(ProgramEnd, AnEndSaveThatFailsIsToldAndItsFileIsPutInTheRescueFolder) {
   TeacherSession s;
+  s.program.settings.rescueFolder = s.state.path / "state" / "exo-grammaire" / "secours";
   s.sentence(0, 0, "il dort");
   s.pupilLeavesAtOnce("Marie");
   s.at([&s] { fs::remove_all(s.folder.path); });  // the class folder is gone
@@ -133,10 +137,46 @@ TEST(ProgramEnd, AnEndSaveThatFailsIsReportedAndAsksForNoKey) {
   ASSERT_TRUE(s.runProgram()) << s.dump();  // no message box waits for a key
   const EndReport& report = s.program.endReport;
   EXPECT_TRUE(report.saveFailed);
-  ASSERT_EQ(report.lines.size(), 1u);
+  ASSERT_EQ(report.lines.size(), 2u);
   EXPECT_EQ(report.lines[0], "les résultats des élèves n'ont pas pu être enregistrés dans " + s.folder.path.string() +
                                  " (le dossier n'existe pas).");
-  EXPECT_TRUE(s.program.data.results.recordedSinceSaved);
+  const fs::path& rescue = s.program.settings.rescueFolder;
+  ASSERT_EQ(entries(rescue).size(), 1u);
+  const fs::path run = rescue / entries(rescue)[0];
+  EXPECT_TRUE(run.filename().string().starts_with("exo-objet-")) << run;
+  EXPECT_EQ(report.lines[1], "résultats des élèves mis à l'abri dans " + (run / "Marie.res").string() +
+                                 " : la commande « exo-fichiers remettre » les remettra dans " +
+                                 s.folder.path.string() + ".");
+  EXPECT_EQ(entries(run), (std::vector<std::string>{"Marie.res", "dossier"}));
+  const Bytes rescued = TeacherSession::readFile(run / "Marie.res");
+  ASSERT_EQ(rescued.size(), 272u);
+  EXPECT_EQ(std::string(rescued.begin(), rescued.begin() + 6), std::string("Marie\0", 6));
+  const Bytes destination = TeacherSession::readFile(run / "dossier");
+  EXPECT_EQ(std::string(destination.begin(), destination.end()), s.folder.path.string() + "\n");
+  for (const fs::path& made : {s.state.path / "state", s.state.path / "state" / "exo-grammaire", rescue, run}) {
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
+}
+
+// Without a rescue folder that can be made, the failure is told as well.
+TEST(ProgramEnd, ARescueThatFailsTooIsTold) {
+  TeacherSession s;
+  std::ofstream(s.state.path / "etat") << "";  // a file where the rescue folder's parent would be
+  s.program.settings.rescueFolder = s.state.path / "etat" / "secours";
+  s.sentence(0, 0, "il dort");
+  s.pupilLeavesAtOnce("Marie");
+  s.at([&s] { fs::remove_all(s.folder.path); });
+  s.type("FIN");
+  s.enter();
+  ASSERT_TRUE(s.runProgram()) << s.dump();
+  const EndReport& report = s.program.endReport;
+  EXPECT_TRUE(report.saveFailed);
+  EXPECT_EQ(report.lines, (std::vector<std::string>{
+                              "les résultats des élèves n'ont pas pu être enregistrés dans " + s.folder.path.string() +
+                                  " (le dossier n'existe pas).",
+                              "les résultats des élèves n'ont pas pu être mis à l'abri dans " +
+                                  (s.state.path / "etat" / "secours").string() + " non plus (le dossier n'existe pas).",
+                          }));
 }
 
 // A pupil's turn cut short at the exercise choice, after "Menu" left the
@@ -224,14 +264,14 @@ TEST(ProgramEnd, OnlyRowsRecordedSinceTheTableWasSavedLoadedOrEmptiedAreSavedAtT
          s.expectMessageBox("    Erreur sur     "_cp);
        },
        {"CLASSE.res", "Paul.res"}},
-      {"Lire les résultats enregistrés",
+      {"Lire les résultats enregistrés, which saves the rows first",
        [](TeacherSession& s) {
          s.command(4);
          s.entry(0);
          s.confirm();
          s.anyKey();  // the table shown
        },
-       {"CLASSE.res"}},
+       {"CLASSE.res", "Paul.res"}},
       {"Initialiser", [](TeacherSession& s) { s.command(13); }, {"CLASSE.res"}},
       {"a save, then a replay that records nothing",
        [](TeacherSession& s) {
@@ -279,7 +319,8 @@ TEST(ProgramEnd, AFullTableSavedAutomaticallyLeavesNothingToSaveAtTheEnd) {
   s.enter();
   ASSERT_TRUE(s.runProgram()) << s.dump();
   EXPECT_EQ(resultsFiles(s), std::vector<std::string>{"Eleve8.res"});
-  EXPECT_TRUE(s.program.endReport.lines.empty());
+  EXPECT_EQ(s.program.endReport.lines,
+            std::vector<std::string>{"résultats des élèves enregistrés dans " + s.file("Eleve8.res").string() + "."});
 }
 
 TEST(ProgramEnd, StartUpRemovesOnlyTheTemporaryFilesOfSavesWhoseProcessHasEnded) {

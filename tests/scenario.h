@@ -44,7 +44,9 @@ struct ClassFolder {
 class Scenario : public KeyScript {
  public:
   explicit Scenario(EngineFactory make = objet::makeEngine, bool colour = true)
-      : KeyScript(platform, program), platform(colour), program(platform, make, Settings{"MAZU", folder.path}) {}
+      : KeyScript(platform, program),
+        platform(colour),
+        program(platform, make, Settings{"MAZU", folder.path, state.path / "secours"}) {}
 
   // ----- Keys (the scripted moves are KeyScript's) -----
   // What a terminal sends for the keys typed (UTF-8 text, escape sequences),
@@ -154,6 +156,7 @@ class Scenario : public KeyScript {
   const StudentRow& row(int n) const { return program.data.results.rows[static_cast<std::size_t>(n)]; }
 
   ClassFolder folder;
+  ClassFolder state;  // the user's state folder, where the rescue folder is made
   HeadlessPlatform platform;
   Program program;
 };

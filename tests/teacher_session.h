@@ -3,6 +3,7 @@
 // and the class folder's files.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,11 +67,21 @@ struct TeacherSession : Scenario {
     std::ofstream out(file(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  Bytes read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
+  Bytes read(const std::string& name) const { return readFile(file(name)); }
+  static Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+  // The names of the class folder's entries, as they are on disk, sorted.
+  std::vector<std::string> folderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // The next key closes a message box whose first line is on the screen then.
   void expectMessageBox(std::string_view firstLine) {

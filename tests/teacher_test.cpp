@@ -182,9 +182,10 @@ TEST(TeacherMenu, SavingTheResultsEmptiesAFullTableOnlyOnceTheFileIsWritten) {
 }
 
 // A results file of one pupil loaded over a full table keeps the row count:
-// the table stays full with an eighth row without a name. Its automatic save
-// goes under a name that the lists show, never ".res".
-TEST(TeacherMenu, AFullTableWhoseEighthRowHasNoNameIsSavedUnderAName) {
+// the table stays full. The eight pupils' rows are saved before the load
+// replaces them; the loaded rows are in their file already, so the automatic
+// save of the full table writes nothing and only empties it.
+TEST(TeacherMenu, AFullTableOfLoadedRowsIsEmptiedWithoutBeingSavedAgain) {
   TeacherSession s;
   s.write("CLASSE.res", resultsFile("Zoé"_cp, 0, 2));
   s.sentence(0, 0, "il dort");
@@ -203,8 +204,12 @@ TEST(TeacherMenu, AFullTableWhoseEighthRowHasNoNameIsSavedUnderAName) {
   s.type("FIN");
   s.enter();
   EXPECT_TRUE(s.runProgram()) << s.dump();
-  EXPECT_FALSE(s.exists(".res"));
-  EXPECT_EQ(s.read("SANSNOM.res").size(), 272u);
+  const Bytes pupils = s.read("Paul.res");
+  ASSERT_EQ(pupils.size(), 272u);
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(pupils[static_cast<std::size_t>(33 * row)], 'P') << "row " << row;
+  EXPECT_EQ(s.read("CLASSE.res"), resultsFile("Zoé"_cp, 0, 2));
+  EXPECT_EQ(s.folderEntries(), (std::vector<std::string>{"CLASSE.res", "Paul.res", "Paul.trv", "ZABCOB1.EXO", "ZABCOB2.EXO",
+                                                         "ZABCOB3.EXO", "ZABCOB4.EXO"}));
   EXPECT_EQ(s.program.data.results.resultsRowCount, 0);
   EXPECT_EQ(s.platform.keysLeft(), 0u);
 }
@@ -234,29 +239,12 @@ TEST(TeacherMenu, TheLastPupilsWorkIsReplayedThroughTheLoginLoopAndWritesNothing
   EXPECT_EQ(s.program.state().inputMode, InputMode::kLive);
 }
 
-TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnce) {
-  TeacherSession s;
-  s.sentence(0, 0, "il dort");
-  s.write("PAUL.TRV", leaveAtOnceLog());
-  s.teacher();
-  s.command(6);
-  s.entry(0);
-  s.confirm();
-  EXPECT_SCREEN(s, " Exercices "_cp);
-  s.newRun();
-  s.leave();
-  EXPECT_TRUE(s.runProgram()) << s.dump();
-  EXPECT_EQ(s.program.session.pupilName, "PAUL");
-  EXPECT_EQ(s.program.state().logPosition, kLeaveAtOnceCodes);
-  EXPECT_EQ(s.program.data.results.resultsRowCount, 0);  // a replay records no result
-}
-
 // The replay's pace: it waits 150 ms before each code of the log that is
 // not part of an extended key and follows another code of the same kind
-// (here the three Enters), so that the teacher sees each step; the
-// arrows move at the pace of their menu tone. Only the replay waits: the
-// time that passes on the clock besides the tones is its waiting.
-TEST(TeacherMenu, AReplayWaits150MillisecondsBeforeEachKeyThatIsNotAnArrow) {
+// (here the three Enters), so that the teacher sees each step; the arrows
+// move at the pace of their menu tone. Only the replay waits: the time that
+// passes on the clock besides the tones is its waiting.
+TEST(TeacherMenu, AWorkFileGivesThePupilsNameAndIsReplayedAtOnceAtItsPace) {
   TeacherSession s;
   s.sentence(0, 0, "il dort");
   s.write("PAUL.TRV", leaveAtOnceLog());
@@ -270,9 +258,13 @@ TEST(TeacherMenu, AReplayWaits150MillisecondsBeforeEachKeyThatIsNotAnArrow) {
     tonesBefore = s.platform.tones().size();
   });
   s.confirm();  // the replay starts
+  EXPECT_SCREEN(s, " Exercices "_cp);
   s.newRun();
   s.leave();
   EXPECT_TRUE(s.runProgram()) << s.dump();
+  EXPECT_EQ(s.program.session.pupilName, "PAUL");
+  EXPECT_EQ(s.program.state().logPosition, kLeaveAtOnceCodes);
+  EXPECT_EQ(s.program.data.results.resultsRowCount, 0);  // a replay records no result
   double toneSeconds = 0;
   for (std::size_t t = tonesBefore; t < s.platform.tones().size(); ++t) toneSeconds += s.platform.tones()[t].seconds;
   EXPECT_NEAR(s.platform.clockSeconds() - clockBefore - toneSeconds, 3 * 0.150, 1e-9);

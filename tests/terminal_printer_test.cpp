@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -221,13 +222,88 @@ TEST_F(PrinterTest, ACommandThatDoesNotTakeItsJobInTimeIsStoppedAndReaped) {
   EXPECT_TRUE(command("/bin/cat > /dev/null", kShortJobTime).print(kJob));  // in time
 }
 
+// Stop requests as the terminal platform gives them: a pipe that becomes
+// readable at the first one, and their count.
+struct FakeStops {
+  FakeStops() { EXPECT_EQ(::pipe(fds), 0); }
+  ~FakeStops() {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    count = 0;
+  }
+  void request() {
+    ++count;
+    EXPECT_EQ(::write(fds[1], "x", 1), 1);
+  }
+  StopRequests stops() const { return {fds[0], [] { return count.load(); }}; }
+  int fds[2] = {-1, -1};
+  static inline std::atomic<int> count{0};
+};
+
+// A request to end abandons the job the printer waits on at once; the command
+// goes on until endJobs ends its process group (its own children too).
+TEST_F(PrinterTest, AStopRequestAbandonsTheJobAndEndJobsEndsItsProcessGroup) {
+  const Watchdog watchdog;
+  const std::string pid = "'" + (dir_ / "pid").string() + "'";
+  for (const std::string& line : {"/bin/sleep 1000 & echo $! > " + pid + "; wait",  // never ends
+                                  "echo $$ > " + pid + "; exec /bin/sleep 1000"}) {
+    SCOPED_TRACE(line);
+    fs::remove(dir_ / "pid");
+    FakeStops stops;
+    Printer printer = command(line);
+    printer.watch(stops.stops());
+    std::thread requester([&stops, this] {
+      while (!fs::exists(dir_ / "pid") || fs::file_size(dir_ / "pid") == 0) usleep(5'000);
+      stops.request();
+    });
+    EXPECT_FALSE(printer.print(std::string(1 << 20, 'x')));  // more than the pipe holds: it never reads
+    requester.join();
+    ASSERT_EQ(printer.jobsLeft().size(), 1u);
+    const pid_t started = pidIn("pid");
+    ASSERT_GT(started, 0);
+    EXPECT_EQ(::kill(started, 0), 0);  // still running, until the program ends it
+    printer.endJobs();
+    EXPECT_TRUE(printer.jobsLeft().empty());
+    EXPECT_TRUE(ended(started));
+    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "a child left unreaped";
+  }
+}
+
+// A command that takes its job and ends, leaving a background job in its
+// process group: the job is printed, and the background job is ended with the
+// program (endJobs, or the printer's end); one that ends by itself before the
+// next job is only reaped.
+TEST_F(PrinterTest, ABackgroundJobOfTheCommandIsEndedWithTheProgram) {
+  const Watchdog watchdog;
+  const std::string pid = "'" + (dir_ / "pid").string() + "'";
+  {
+    Printer printer = command("/bin/sleep 1000 & echo $! > " + pid + "; /bin/cat > /dev/null");
+    EXPECT_TRUE(printer.print(kJob));
+    ASSERT_EQ(printer.jobsLeft().size(), 1u);
+    const pid_t background = pidIn("pid");
+    ASSERT_GT(background, 0);
+    EXPECT_EQ(::kill(background, 0), 0);
+    EXPECT_TRUE(command("/bin/cat > /dev/null").print(kJob));
+  }  // the printer ends with the program
+  EXPECT_TRUE(ended(pidIn("pid")));
+  EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "a child left unreaped";
+
+  Printer printer = command("/bin/sleep 0.1 & echo $! > " + pid + "; /bin/cat > /dev/null");
+  EXPECT_TRUE(printer.print(kJob));
+  EXPECT_TRUE(ended(pidIn("pid")));
+  EXPECT_TRUE(printer.print(kJob));  // the first command's group is empty now: reaped
+  EXPECT_LE(printer.jobsLeft().size(), 1u);
+  printer.endJobs();
+  EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "a child left unreaped";
+}
+
 // A clock on which the printer's waits take no real time: a wait for room
 // that does not come passes its whole time at once, a pause its length.
 class VirtualClock final : public PrinterClock {
  public:
   TimePoint now() override { return TimePoint{} + elapsed_; }
-  int poll(pollfd& descriptor, int timeoutMs) override {
-    const int ready = ::poll(&descriptor, 1, 0);
+  int poll(pollfd* descriptors, nfds_t count, int timeoutMs) override {
+    const int ready = ::poll(descriptors, count, 0);
     if (ready == 0) elapsed_ += std::chrono::milliseconds(timeoutMs);
     return ready;
   }

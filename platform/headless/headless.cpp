@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace exo {
 
@@ -154,6 +155,10 @@ void HeadlessPlatform::playTone(unsigned frequency, double seconds) {
 }
 
 bool HeadlessPlatform::printJob(std::string_view cp437Bytes) {
+  if (stopDuringJob_ != 0) {
+    ended_ = std::exchange(stopDuringJob_, 0);
+    throw EndRequest{ended_};
+  }
   if (!printerReady_ || !printerAccepts_) return false;
   printed_.emplace_back(cp437Bytes);
   return true;

@@ -89,6 +89,9 @@ class HeadlessPlatform : public Platform {
   // Settings of the test.
   void setPrinterReady(bool ready) { printerReady_ = ready; }
   void setPrinterAccepts(bool accepts) { printerAccepts_ = accepts; }
+  // A request to end (SIGTERM...) comes while the printer takes the next job:
+  // the job is abandoned, the call throws EndRequest, and so does every later wait.
+  void stopDuringNextJob(int signal) { stopDuringJob_ = signal; }
   void setColour(bool colour) { colour_ = colour; }
 
   // Platform
@@ -135,6 +138,7 @@ class HeadlessPlatform : public Platform {
   double clock_ = 0;
   bool printerReady_ = true;
   bool printerAccepts_ = true;
+  int stopDuringJob_ = 0;
   std::vector<std::string> printed_;
   int keysRead_ = 0;
   int partsLeft_ = 0;

@@ -51,6 +51,18 @@ std::optional<bool> soundSetting(const char* value) {
   return std::nullopt;
 }
 
+std::filesystem::path rescueFolder(const char* stateHome, const char* home) {
+  std::filesystem::path state;
+  if (stateHome != nullptr && stateHome[0] == '/') {
+    state = stateHome;
+  } else if (home != nullptr && home[0] == '/') {
+    state = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    return {};
+  }
+  return state / "exo-grammaire" / "secours";
+}
+
 std::optional<StartSettings> settingsFromEnvironment(std::string& error) {
   StartSettings settings;
   TeacherWord word = teacherWord(std::getenv("EXO_TEACHER_WORD"));
@@ -66,6 +78,7 @@ std::optional<StartSettings> settingsFromEnvironment(std::string& error) {
     error = "le dossier courant est inaccessible : " + ec.message();
     return std::nullopt;
   }
+  settings.program.rescueFolder = rescueFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
   settings.printer = printerDestination(std::getenv("EXO_PRINTER"), std::getenv("PATH"));
   const char* sound = std::getenv("EXO_SON");
   const std::optional<bool> soundOn = soundSetting(sound);

@@ -7,9 +7,11 @@
 //   EXO_SON           oui (unset or empty too): the menu tone sounds through
 //                     the sound card; non: it is silent;
 //   NO_COLOR          set and not empty: the screens in monochrome;
-// and the class folder, the current directory. No terminal library here.
+// the class folder, the current directory, and the rescue folder (below). No
+// terminal library here.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,10 @@ TeacherWord teacherWord(const char* utf8Value);
 // Whether the tones sound (EXO_SON; value may be null): oui or non, in any
 // letter case; nullopt for any other value.
 std::optional<bool> soundSetting(const char* value);
+
+// The rescue folder: exo-grammaire/secours in $XDG_STATE_HOME (an absolute
+// path; values may be null), else in ~/.local/state; none without either.
+std::filesystem::path rescueFolder(const char* stateHome, const char* home);
 
 // Every setting of a program's start.
 struct StartSettings {

@@ -14,7 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/cp437.h"
@@ -64,7 +67,7 @@ using TimePoint = PrinterClock::TimePoint;
 class SteadyPrinterClock final : public PrinterClock {
  public:
   TimePoint now() override { return std::chrono::steady_clock::now(); }
-  int poll(pollfd& descriptor, int timeoutMs) override { return ::poll(&descriptor, 1, timeoutMs); }
+  int poll(pollfd* descriptors, nfds_t count, int timeoutMs) override { return ::poll(descriptors, count, timeoutMs); }
   void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
 };
 
@@ -80,12 +83,13 @@ void pauseBefore(PrinterClock& clock, TimePoint deadline) {
                        std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.now())));
 }
 
-enum class Sent { kAll, kRefused, kTimedOut };
+enum class Sent { kAll, kRefused, kTimedOut, kStopped };
 
 // Writes the bytes to a descriptor opened without blocking, waiting for room
-// until the deadline.
-Sent writeBefore(PrinterClock& clock, int fd, std::string_view bytes, TimePoint deadline) {
+// until the deadline, or until a stop request comes.
+Sent writeBefore(PrinterClock& clock, int fd, std::string_view bytes, TimePoint deadline, const StopRequests& stops) {
   while (!bytes.empty()) {
+    if (stops.requested()) return Sent::kStopped;
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -93,10 +97,11 @@ Sent writeBefore(PrinterClock& clock, int fd, std::string_view bytes, TimePoint 
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Sent::kRefused;
-    pollfd room{fd, POLLOUT, 0};
-    const int ready = clock.poll(room, millisecondsLeft(clock, deadline));
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {stops.fd, POLLIN, 0}};
+    const int ready = clock.poll(fds, stops.fd >= 0 ? 2 : 1, millisecondsLeft(clock, deadline));
     if (ready < 0 && errno != EINTR) return Sent::kRefused;
-    if (ready == 0 && clock.now() >= deadline) return Sent::kTimedOut;
+    if (stops.requested()) return Sent::kStopped;
+    if (ready <= 0 && clock.now() >= deadline) return Sent::kTimedOut;
   }
   return Sent::kAll;
 }
@@ -120,55 +125,89 @@ class SigpipeIgnored {
   struct sigaction previous_ {};
 };
 
-// Waits until the child ends or the deadline passes; true (with its status)
-// when it ended.
-bool waitBefore(PrinterClock& clock, pid_t child, TimePoint deadline, int& status) {
-  for (;;) {
-    const pid_t r = waitpid(child, &status, WNOHANG);
-    if (r == child) return true;
-    if (r < 0 && errno != EINTR) {
-      status = -1;  // not ours to wait for any more: count it as failed
-      return true;
-    }
-    if (clock.now() >= deadline) return false;
-    pauseBefore(clock, deadline);
-  }
-}
+enum class Ended { kEnded, kRunning, kStopped };
 
 // Waits until the child has ended or the deadline passes, leaving it to be
-// reaped, so that its process group stays its own until then.
-bool endedBefore(PrinterClock& clock, pid_t child, TimePoint deadline) {
+// reaped, so that its process group keeps its number until then; status is
+// its exit status (-1 when it did not exit, or is not ours to wait for).
+// Stopped at a stop request.
+Ended endedBefore(PrinterClock& clock, pid_t child, TimePoint deadline, const StopRequests& stops, int& status) {
   for (;;) {
     siginfo_t info{};
     const int r = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (r == 0 && info.si_pid == child) return true;
-    if (r < 0 && errno != EINTR) return true;
-    if (clock.now() >= deadline) return false;
+    if (r == 0 && info.si_pid == child) {
+      status = info.si_code == CLD_EXITED ? info.si_status : -1;
+      return Ended::kEnded;
+    }
+    if (r < 0 && errno != EINTR) {
+      status = -1;
+      return Ended::kEnded;
+    }
+    if (stops.requested()) return Ended::kStopped;
+    if (clock.now() >= deadline) return Ended::kRunning;
     pauseBefore(clock, deadline);
   }
 }
 
-// Ends a command that is still running: SIGTERM to its process group, SIGKILL
-// to whatever is left of it after the grace time, then the child is reaped.
-void stopCommand(PrinterClock& clock, pid_t child, std::chrono::milliseconds grace) {
-  kill(-child, SIGTERM);
-  endedBefore(clock, child, clock.now() + grace);
-  kill(-child, SIGKILL);
+void reap(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
-// Runs a program with the input on its standard input and its output thrown
-// away (it must not write over the screen); true when it reads its input and
-// ends with status 0 within the job time. It runs in a process group of its
-// own, so that stopping it stops every process it started.
-bool runWithInput(PrinterClock& clock, const std::string& path, const std::vector<std::string>& args,
-                  std::string_view input, std::chrono::milliseconds jobTime) {
-  const TimePoint deadline = clock.now() + jobTime;
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+// Whether a process other than leader still runs in leader's process group,
+// from the system's own record (Linux's /proc): field 5 of each stat line. A
+// zombie, which its new parent has not reaped yet, runs no more.
+bool othersInGroup(pid_t leader) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (std::stol(name) == leader) continue;
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 1));
+    char state = 0;
+    long parent = 0, group = 0;
+    if (fields >> state >> parent >> group && group == leader && state != 'Z') return true;
+  }
+  return false;
+}
 
+// Whether the command has ended and nothing else runs in its process group.
+bool groupEnded(pid_t leader) {
+  siginfo_t info{};
+  const int r = waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT);
+  return (r < 0 || info.si_pid == leader) && !othersInGroup(leader);
+}
+
+// Ends the process groups of these commands: SIGTERM, then, once the grace
+// time has passed or at a further stop request, SIGKILL to whatever is left;
+// the first process of each is reaped.
+void endGroups(PrinterClock& clock, const std::vector<pid_t>& leaders, std::chrono::milliseconds grace,
+               const StopRequests& stops) {
+  if (leaders.empty()) return;
+  const int stopsBefore = stops.count != nullptr ? stops.count() : 0;
+  for (const pid_t leader : leaders) kill(-leader, SIGTERM);
+  const TimePoint deadline = clock.now() + grace;
+  while (!std::all_of(leaders.begin(), leaders.end(), groupEnded) && clock.now() < deadline &&
+         (stops.count == nullptr || stops.count() <= stopsBefore)) {
+    pauseBefore(clock, deadline);
+  }
+  for (const pid_t leader : leaders) {
+    kill(-leader, SIGKILL);
+    reap(leader);
+  }
+}
+
+// A command in a process group of its own, with the input on its standard
+// input and its output thrown away (it must not write over the screen).
+pid_t spawnWithInput(const std::string& path, const std::vector<std::string>& args, int& input) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
@@ -194,23 +233,10 @@ bool runWithInput(PrinterClock& clock, const std::string& path, const std::vecto
   close(pipeFds[0]);
   if (spawned != 0) {
     close(pipeFds[1]);
-    return false;
+    return -1;
   }
-
-  Sent sent = Sent::kRefused;
-  {
-    const SigpipeIgnored sigpipe;
-    const int flags = fcntl(pipeFds[1], F_GETFL);
-    if (flags >= 0 && fcntl(pipeFds[1], F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(clock, pipeFds[1], input, deadline);
-    close(pipeFds[1]);
-  }
-
-  int status = 0;
-  if (sent == Sent::kTimedOut || !waitBefore(clock, child, deadline, status)) {
-    stopCommand(clock, child, std::min(jobTime, kPrinterStopGrace));
-    return false;
-  }
-  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  input = pipeFds[1];
+  return child;
 }
 
 // The text that leaves for the printer: the NUL bytes, which take no column
@@ -249,7 +275,15 @@ bool Printer::ready() const {
   return false;
 }
 
-bool Printer::print(std::string_view cp437Job) const {
+Printer::Printer(Printer&& other) noexcept
+    : destination_(std::move(other.destination_)),
+      jobTime_(other.jobTime_),
+      clock_(other.clock_),
+      stops_(other.stops_),
+      jobsLeft_(std::exchange(other.jobsLeft_, {})) {}
+
+bool Printer::print(std::string_view cp437Job) {
+  forgetEndedJobs();
   using Kind = PrinterDestination::Kind;
   switch (destination_.kind) {
     case Kind::None: return false;
@@ -262,26 +296,77 @@ bool Printer::print(std::string_view cp437Job) const {
 
 // Opened without waiting: a named pipe that nobody reads fails at once
 // (ENXIO), one whose reader does not read fails at the deadline.
-bool Printer::printToFile(std::string_view cp437Job) const {
+bool Printer::printToFile(std::string_view cp437Job) {
   const TimePoint deadline = clock_->now() + jobTime_;
   const int fd =
       open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return false;
   const SigpipeIgnored sigpipe;
-  const bool written = writeBefore(*clock_, fd, plainText(cp437Job), deadline) == Sent::kAll;
+  const bool written = writeBefore(*clock_, fd, plainText(cp437Job), deadline, stops_) == Sent::kAll;
   return close(fd) == 0 && written;
 }
 
-bool Printer::printToCommand(std::string_view cp437Job) const {
+bool Printer::printToCommand(std::string_view cp437Job) {
   const std::string text = plainText(cp437Job);
   if (destination_.kind == PrinterDestination::Kind::DefaultPrinter) {
     const std::string lp = findOnPath("lp", std::getenv("PATH"));
     if (lp.empty()) return false;
-    return runWithInput(*clock_, lp, {"lp"}, text, jobTime_);
+    return runWithInput(lp, {"lp"}, text);
   }
   // The command line is the teacher's own setting and is run as it is; the
   // job only ever goes to its standard input.
-  return runWithInput(*clock_, "/bin/sh", {"sh", "-c", destination_.target}, text, jobTime_);
+  return runWithInput("/bin/sh", {"sh", "-c", destination_.target}, text);
+}
+
+// True when the command reads its input and ends with status 0 within the job
+// time. A command that does not is stopped (its whole process group) and
+// reaped; one abandoned at a stop request is left to endJobs, and so is one
+// that ended and left processes in its group.
+bool Printer::runWithInput(const std::string& path, const std::vector<std::string>& args, std::string_view input) {
+  const TimePoint deadline = clock_->now() + jobTime_;
+  int toChild = -1;
+  const pid_t child = spawnWithInput(path, args, toChild);
+  if (child < 0) return false;
+  Sent sent = Sent::kRefused;
+  {
+    const SigpipeIgnored sigpipe;
+    const int flags = fcntl(toChild, F_GETFL);
+    if (flags >= 0 && fcntl(toChild, F_SETFL, flags | O_NONBLOCK) == 0) sent = writeBefore(*clock_, toChild, input, deadline, stops_);
+    close(toChild);
+  }
+  int status = -1;
+  const Ended ended = sent == Sent::kStopped   ? Ended::kStopped
+                      : sent == Sent::kTimedOut ? Ended::kRunning
+                                                : endedBefore(*clock_, child, deadline, stops_, status);
+  if (ended == Ended::kStopped) {
+    jobsLeft_.push_back(child);
+    return false;
+  }
+  if (ended == Ended::kRunning) {
+    endGroups(*clock_, {child}, std::min(jobTime_, kPrinterStopGrace), stops_);
+    return false;
+  }
+  if (othersInGroup(child)) {
+    jobsLeft_.push_back(child);
+  } else {
+    reap(child);
+  }
+  return sent == Sent::kAll && status == 0;
+}
+
+// The commands left behind whose process groups have emptied meanwhile are
+// reaped: nothing of them is left to end.
+void Printer::forgetEndedJobs() {
+  std::erase_if(jobsLeft_, [](pid_t leader) {
+    if (!groupEnded(leader)) return false;
+    reap(leader);
+    return true;
+  });
+}
+
+void Printer::endJobs() {
+  endGroups(*clock_, jobsLeft_, std::min(jobTime_, kPrinterStopGrace), stops_);
+  jobsLeft_.clear();
 }
 
 }  // namespace exo

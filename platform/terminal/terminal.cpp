@@ -41,9 +41,16 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
   } catch (const TerminalEnded& ended) {
     report.signal = ended.signal;
   } catch (const std::exception& e) {
+    platform->endPrinterJobs();
     platform->restore();
     return refuse(std::string("erreur inattendue : ") + e.what());
   }
+  // What the printer still runs is ended once the saves are made, while the
+  // signals are still the program's own (a further request cuts it short).
+  platform->endPrinterJobs();
+  // A request that came while the program saved, with no wait to end: the
+  // program still ends by it.
+  if (report.signal == 0) report.signal = platform->stopRequest();
   platform->restore();
   for (const std::string& line : report.lines) std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, line.c_str());
   std::fflush(stderr);

@@ -65,7 +65,11 @@ constexpr int kWriteFaultSignals[] = {SIGPIPE, SIGXFSZ};
 // What the signal handlers need, set before they are installed. One terminal
 // per process owns them.
 int gSignalPipe[2] = {-1, -1};
+// Readable from the first request to end on, never drained: what the printer
+// watches while it waits on a job.
+int gStopPipe[2] = {-1, -1};
 volatile sig_atomic_t gEnding = 0;
+volatile sig_atomic_t gStopRequests = 0;
 char gRestoreBytes[512];
 std::size_t gRestoreSize = 0;
 int gRestoreFd = -1;
@@ -85,24 +89,23 @@ void emergencyRestore() {
   tcsetattr(gRestoreFd, TCSANOW, &gRestoreTermios);
 }
 
+// Every request to end, the first or a later one, only takes note: the
+// program leaves what it waits for and saves before it ends. A later request
+// cuts short what is still waited for (the end of a printer command), never
+// the saves. Only SIGKILL ends the program without its saves.
 extern "C" void onEndingSignal(int sig) {
   const int saved = errno;
-  if (sig != SIGWINCH) {
-    if (gEnding == 0) {
-      gEnding = sig;
-    } else if (sig != SIGHUP) {
-      // Asked twice: the program did not reach a wait in time; end at once.
-      // A hangup may come twice by itself when the terminal goes away (from
-      // its shell, then from the system as the shell ends).
-      emergencyRestore();
-      signal(sig, SIG_DFL);
-      raise(sig);
-    }
-  }
   const unsigned char byte = static_cast<unsigned char>(sig);
+  if (sig != SIGWINCH) {
+    if (gEnding == 0) gEnding = sig;
+    if (gStopRequests < 1000) gStopRequests = gStopRequests + 1;
+    [[maybe_unused]] const ssize_t m = write(gStopPipe[1], &byte, 1);
+  }
   [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
   errno = saved;
 }
+
+int stopRequests() { return gStopRequests; }
 
 extern "C" void onWriteFaultSignal(int) {}
 
@@ -208,11 +211,13 @@ bool TerminalPlatform::start(std::string& error) {
   tcgetattr(options_.inputFd, &savedTermios_);
 
   if (options_.handleSignals) {
-    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
       error = "impossible de préparer les signaux.";
       return false;
     }
     gEnding = 0;
+    gStopRequests = 0;
+    printer_.watch({gStopPipe[0], stopRequests});
     gRestoreFd = -1;  // set once the restoring bytes are known
     // Installed before ncurses starts, so that ncurses leaves them to us.
     // The waits poll the pipe, which the handlers write to: restarting the
@@ -338,6 +343,10 @@ void TerminalPlatform::restore() {
     close(gSignalPipe[0]);
     close(gSignalPipe[1]);
     gSignalPipe[0] = gSignalPipe[1] = -1;
+    printer_.watch({-1, stopRequests});  // the requests still count, for the end of its commands
+    close(gStopPipe[0]);
+    close(gStopPipe[1]);
+    gStopPipe[0] = gStopPipe[1] = -1;
     signalsOwned_ = false;
   }
 }
@@ -626,6 +635,14 @@ void TerminalPlatform::playTone(unsigned frequency, double seconds) {
     pump(std::min(left, 2));
   }
 }
+
+bool TerminalPlatform::printJob(std::string_view cp437Bytes) {
+  const bool printed = printer_.print(cp437Bytes);
+  if (gEnding != 0) throw TerminalEnded{gEnding};  // the job was abandoned for it, or came to its end
+  return printed;
+}
+
+int TerminalPlatform::stopRequest() const { return signalsOwned_ ? static_cast<int>(gEnding) : 0; }
 
 void TerminalPlatform::bell() {
   present();

@@ -94,7 +94,16 @@ class TerminalPlatform final : public Platform {
   void playTone(unsigned frequency, double seconds) override;
   void bell() override;
   bool printerReady() override { return printer_.ready(); }
-  bool printJob(std::string_view cp437Bytes) override { return printer_.print(cp437Bytes); }
+  // A request to end while the printer waits on the job abandons it and
+  // throws TerminalEnded.
+  bool printJob(std::string_view cp437Bytes) override;
+
+  // The signal of the first request to end that came (0: none), also one that
+  // came while the program saved and waited for nothing.
+  int stopRequest() const;
+  // Ends the printer commands still running (see Printer::endJobs); a
+  // further request to end cuts their grace time short.
+  void endPrinterJobs() { printer_.endJobs(); }
 
   uint8_t border() const { return border_; }
   TonePlayer& tone() { return tone_; }

@@ -66,6 +66,7 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
     const fs::path bin = root() / "usr/bin" / program;
     EXPECT_TRUE(fs::is_regular_file(bin)) << bin;
     EXPECT_TRUE(fs::exists(root() / "usr/share/man/fr/man1" / (std::string(program) + ".1.gz"))) << program;
+    EXPECT_TRUE(fs::exists(root() / "usr/share/man/man1" / (std::string(program) + ".1.gz"))) << program;
     const std::string entry = readText(root() / "usr/share/applications" / (std::string(program) + ".desktop"));
     EXPECT_NE(entry.find("\nExec=exo-lancer --fenetre " + std::string(program) + "\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nCategories=Education;"), std::string::npos) << entry;
@@ -74,6 +75,7 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
   for (const char* command : {"exo-fichiers", "exo-lancer"}) {
     EXPECT_TRUE(fs::is_regular_file(root() / "usr/bin" / command)) << command;
     EXPECT_TRUE(fs::exists(root() / "usr/share/man/fr/man1" / (std::string(command) + ".1.gz"))) << command;
+    EXPECT_TRUE(fs::exists(root() / "usr/share/man/man1" / (std::string(command) + ".1.gz"))) << command;
   }
   struct Data {
     const char* folder;
@@ -100,22 +102,51 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
   EXPECT_NE(copyright.find("\nLicense: GPL-3+\n This program is free software"), std::string::npos) << copyright;
   EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-3"), std::string::npos) << copyright;
   EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/changelog.gz"));
+  // The package's version is the one that every command gives.
   const CommandResult version = runCommand({"dpkg-deb", "-f", deb_.string(), "Version"});
   EXPECT_EQ(version.output, "1.1.0\n");
+  for (const char* command : {"exo-objet", "exo-sujet2", "exo-fichiers", "exo-lancer"}) {
+    const CommandResult given = runCommand({(root() / "usr/bin" / command).string(), "--version"});
+    EXPECT_EQ(given.output.rfind(std::string(command) + " (exo-grammaire) " + version.output, 0), 0u) << given.output;
+  }
   // The dependencies come from the libraries that the programs link.
   const CommandResult depends = runCommand({"dpkg-deb", "-f", deb_.string(), "Depends"});
   EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
 }
 
-// lintian finds no error, and the programs are hardened as Debian's own
-// (its hardening tags are only notes: -I shows them).
-TEST_F(Package, LintianFindsNoErrorAndTheProgramsAreHardened) {
+// lintian finds no error and no warning (an English manual page for every
+// command among them), and the programs are hardened as Debian's own (its
+// hardening tags are only notes: -I shows them).
+TEST_F(Package, LintianFindsNoErrorNorWarningAndTheProgramsAreHardened) {
   if (!installed("lintian")) GTEST_SKIP() << "lintian is not installed";
-  const CommandResult lintian = runCommand({"lintian", "-I", "--fail-on", "error", deb_.string()});
+  const CommandResult lintian = runCommand({"lintian", "-I", "--fail-on", "error,warning", deb_.string()});
   EXPECT_EQ(lintian.status, 0) << lintian.output << lintian.errors;
   EXPECT_EQ(lintian.output.find("E: "), std::string::npos) << lintian.output;
+  EXPECT_EQ(lintian.output.find("W: "), std::string::npos) << lintian.output;
   EXPECT_EQ(lintian.output.find("hardening-"), std::string::npos) << lintian.output;
+}
+
+// man finds the English page of every command outside a French locale (a
+// technician's C.UTF-8) and the French one in it.
+TEST_F(Package, ManFindsTheEnglishPagesOutsideAFrenchLocaleAndTheFrenchOnesInIt) {
+  if (!installed("man")) GTEST_SKIP() << "man is not installed";
+  const std::string manpath = (root() / "usr/share/man").string();
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"MANPATH", manpath}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LANGUAGE", ""}, {"LC_MESSAGES", ""}};
+  for (const std::string command :
+       {"exo-objet", "exo-phrase", "exo-pronom", "exo-pronom2", "exo-sujet", "exo-sujet2", "exo-fichiers", "exo-lancer"}) {
+    const std::string page = command == "exo-pronom2" ? "exo-pronom" : command == "exo-sujet2" ? "exo-sujet" : command;
+    EXPECT_EQ(runCommand({"man", "-w", command}, environment).output, manpath + "/man1/" + page + ".1.gz\n");
+    EXPECT_EQ(runCommand({"man", "-L", "fr_FR.UTF-8", "-w", command}, environment).output,
+              manpath + "/fr/man1/" + page + ".1.gz\n");
+  }
+  std::vector<std::pair<std::string, std::string>> wide = environment;
+  wide.push_back({"MANWIDTH", "80"});
+  const CommandResult english = runCommand({"man", "exo-lancer"}, wide);
+  EXPECT_NE(english.output.find("\nNAME\n       exo-lancer"), std::string::npos) << english.output;
+  const CommandResult french = runCommand({"man", "-L", "fr_FR.UTF-8", "exo-lancer"}, wide);
+  EXPECT_NE(french.output.find("\nNOM\n       exo-lancer"), std::string::npos) << french.output;
 }
 
 // Without dpkg-shlibdeps the package would have no dependencies: cpack stops

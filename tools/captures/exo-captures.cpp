@@ -96,7 +96,7 @@ class Session : public KeyScript {
       : KeyScript(platform_, program_),
         folder_(makeFolder()),
         platform_(true),
-        program_(platform_, make, Settings{"MAZU", folder_}),
+        program_(platform_, make, Settings{"MAZU", folder_, {}}),
         pictures_(pictures) {
     const auto names = program_.engine().defaultExerciseNames();
     for (int e = 0; e < 4; ++e) {

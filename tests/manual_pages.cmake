@@ -1,0 +1,75 @@
+# The manual pages as man shows them: no word is hyphenated (each page turns
+# hyphenation off with .nh) and no line is broken inside a name, a path, a
+# command or a variable (their hyphens are \-, at which groff never breaks:
+# a page with a bare "-" outside its title, its comments and the names of
+# its NAME line is named). Each page is then rendered by man at 80 columns,
+# a terminal's width: no hyphenation mark, no line wider than the terminal,
+# no warning from groff.
+#   cmake -DPAGES=build/man/src -P manual_pages.cmake
+cmake_minimum_required(VERSION 3.25)
+file(GLOB_RECURSE pages "${PAGES}/*.1")
+if(NOT pages)
+  message(FATAL_ERROR "no manual page under ${PAGES}")
+endif()
+find_program(MAN man)
+set(faults "")
+foreach(page IN LISTS pages)
+  file(RELATIVE_PATH name "${PAGES}" "${page}")
+  file(STRINGS "${page}" lines ENCODING UTF-8)
+  set(has_nh FALSE)
+  set(name_line FALSE)
+  foreach(line IN LISTS lines)
+    if(line STREQUAL ".nh")
+      set(has_nh TRUE)
+    endif()
+    if(line MATCHES "^[.]TH " OR line MATCHES "^[.]\\\\\"")
+      continue()
+    endif()
+    set(checked "${line}")
+    if(name_line)
+      # The names of the NAME line stay as whatis reads them.
+      string(FIND "${line}" " \\- " dash)
+      if(NOT dash EQUAL -1)
+        string(SUBSTRING "${line}" ${dash} -1 checked)
+      endif()
+      set(name_line FALSE)
+    endif()
+    if(line MATCHES "^[.]SH (NOM|NAME)$")
+      set(name_line TRUE)
+    endif()
+    string(REPLACE "\\-" "" checked "${checked}")
+    if(checked MATCHES "-")
+      string(APPEND faults "  ${name}: a hyphen that may be broken at (write \\-): ${line}\n")
+    endif()
+  endforeach()
+  if(NOT has_nh)
+    string(APPEND faults "  ${name}: no .nh (hyphenation is on)\n")
+  endif()
+  if(MAN)
+    foreach(width 80)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=${width} LC_ALL=C.UTF-8 MAN_KEEP_FORMATTING=
+                              ${MAN} -l "${page}"
+                      OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE status)
+      if(NOT status EQUAL 0 OR warnings)
+        string(APPEND faults "  ${name}: man failed (${status}): ${warnings}\n")
+        continue()
+      endif()
+      if(shown MATCHES "‐")
+        string(APPEND faults "  ${name}: a word hyphenated at ${width} columns\n")
+      endif()
+      # The widest line, in characters (wc -L in a UTF-8 locale).
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=${width} LC_ALL=C.UTF-8 ${MAN} -l "${page}"
+                      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 wc -L
+                      OUTPUT_VARIABLE widest OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(widest GREATER ${width})
+        string(APPEND faults "  ${name}: a line of ${widest} characters at ${width} columns\n")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "The manual pages:\n${faults}")
+endif()
+if(NOT MAN)
+  message(STATUS "man is not installed: the pages were not rendered")
+endif()
