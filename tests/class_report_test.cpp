@@ -26,6 +26,7 @@
 #include "fichiers/cli/cli.h"
 #include "fichiers/reports/class_report.h"
 #include "scenario.h"
+#include "teacher_session.h"
 
 extern char** environ;
 
@@ -328,6 +329,83 @@ TEST(ClassReport, ARowSavedAgainInALaterFileIsCountedOnceInTheEarliest) {
   writeResults(c / "objet" / "COPIE.res", {lea, paul}, tuesday + 8 * 86400);
   EXPECT_NE(runTool({"bilan", c.string()}).out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"),
             std::string::npos);
+}
+
+// The class as the program plays it: Léa and Paul, the teacher saves the
+// results during the class (MARDI.res), then Tom, then FIN; a week later the
+// teacher loads MARDI.res before Zoé works. Each pupil's work is in the
+// report once.
+TEST(ClassReport, AClassPlayedThroughTheProgramCountsEachPupilsWorkOnce) {
+  ClassFolder folder;
+  const fs::path c = folder.path / "classe";
+  const fs::path objet = c / "objet";
+  std::vector<std::string> before;
+  const auto newResults = [&](const TeacherSession& s) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) {
+      const std::string name = e.path().filename().string();
+      if (name.ends_with(".res") && std::find(before.begin(), before.end(), name) == before.end()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The files get the times of a real class: the sittings last longer than
+  // the test.
+  const std::time_t tuesday = day(2024, 9, 3);
+  {
+    TeacherSession s;
+    s.sentence(0, 0, "il dort");
+    s.pupilLeavesAtOnce("L\x82" "a");
+    s.pupilLeavesAtOnce("Paul");
+    s.teacher();
+    s.command(11);  // "Sauvegarde des résultats"
+    s.entry(0);     // the new-name entry
+    s.newName("MARDI", "");
+    s.confirm();
+    s.command(14);
+    s.pupilLeavesAtOnce("Tom");
+    s.type("FIN");
+    s.enter();
+    ASSERT_TRUE(s.runProgram()) << s.dump();
+    const std::vector<std::string> written = newResults(s);
+    ASSERT_EQ(written, (std::vector<std::string>{"MARDI.res", "Tom.res"}));
+    fs::create_directories(objet);
+    for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) {
+      fs::copy_file(e.path(), objet / e.path().filename());
+      setTime(objet / e.path().filename(), e.path().filename() == "MARDI.res" ? tuesday + 20 * 60
+                                           : e.path().filename() == "Tom.res" ? tuesday + 50 * 60
+                                                                               : tuesday - 3600);
+    }
+  }
+  {
+    TeacherSession s;
+    s.sentence(0, 0, "il dort");
+    fs::copy_file(objet / "MARDI.res", s.folder.path / "MARDI.res");
+    for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) before.push_back(e.path().filename().string());
+    s.teacher();
+    s.command(4);  // "Lire les résultats enregistrés"
+    s.entry(0);    // MARDI.res
+    s.confirm();
+    s.anyKey();
+    s.command(14);
+    s.pupilLeavesAtOnce("Zo\x82");
+    s.type("FIN");
+    s.enter();
+    ASSERT_TRUE(s.runProgram()) << s.dump();
+    const std::vector<std::string> written = newResults(s);
+    ASSERT_EQ(written.size(), 1u);
+    fs::copy_file(s.folder.path / written[0], objet / written[0]);
+    setTime(objet / written[0], tuesday + 7 * 86400);
+  }
+  const ToolRun run = runTool({"bilan", c.string(), "--csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
+            "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;1;non;0\n"
+            "exo-objet;Paul;1;2024-09-03;objet/MARDI.res;1;non;0\n"
+            "exo-objet;Tom;1;2024-09-03;objet/Tom.res;1;non;0\n"
+            "exo-objet;Zoé;1;2024-09-10;objet/Zo\xc3\xa9.res;1;non;0\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // ----- Dates that a copy lost -----------------------------------------------------------------
