@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,12 +12,14 @@
 
 #include "core/cp437.h"
 #include "core/data.h"
+#include "fichiers/cli/rescued.h"
 #include "fichiers/io/class_archive.h"
 #include "fichiers/io/tool_io.h"
 #include "fichiers/reports/class_report.h"
 #include "fichiers/reports/reports.h"
 #include "fichiers/text/exercise_text.h"
 #include "fichiers/text/text_util.h"
+#include "platform/settings/settings.h"
 
 #ifndef EXO_VERSION
 #error "EXO_VERSION is the package's version, given by the build"
@@ -78,6 +81,15 @@ constexpr std::string_view kHelp =
     "  exo-fichiers completer DEFAUTS CLASSE\n"
     "      copie dans le dossier CLASSE les fichiers de DEFAUTS qui y manquent ;\n"
     "      un fichier qui s'y trouve déjà n'est jamais touché.\n"
+    "  exo-fichiers secours [SECOURS]\n"
+    "      montre les fichiers qu'un programme a mis à l'abri quand il n'a pas pu\n"
+    "      les enregistrer dans le dossier de la classe en se terminant (disque\n"
+    "      plein, dossier supprimé...).\n"
+    "  exo-fichiers remettre [SECOURS]\n"
+    "      remet ces fichiers dans leur dossier, sous leur nom ou, s'il est pris,\n"
+    "      sous ce nom suivi d'un numéro : aucun fichier n'est remplacé.\n"
+    "      SECOURS : le dossier où ils attendent, par défaut\n"
+    "      ~/.local/state/exo-grammaire/secours (ou $XDG_STATE_HOME/...).\n"
     "  exo-fichiers --help | --version\n"
     "      affiche ce mode d'emploi, ou la version et la licence.\n"
     "\n"
@@ -403,7 +415,8 @@ std::string comparable(const std::string& name) {
 // ----- The command line ------------------------------------------------------------------------
 
 constexpr std::string_view kCommands =
-    "montrer, verifier, ecrire, defauts, resultats, bilan, archiver, extraire, travail ou completer";
+    "montrer, verifier, ecrire, defauts, resultats, bilan, archiver, extraire, travail, completer, secours "
+    "ou remettre";
 
 // One argument of a command: its name in the usage line and what it is.
 struct Argument {
@@ -571,6 +584,19 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     line.syntax({{"DEFAUTS", "le dossier des fichiers par défaut"}, {"CLASSE", "le dossier de la classe"}}, false);
     if (!line.counted()) return kBadCommandLine;
     return completer(rest[0], rest[1], out, err);
+  }
+  if (command == "secours" || command == "remettre") {
+    line.syntax({{"SECOURS", "le dossier où attendent les fichiers mis à l'abri"}}, false);
+    if (rest.size() > 1) {
+      line.tooMany(rest[1]);
+      return kBadCommandLine;
+    }
+    const fs::path rescue = rest.empty() ? rescueFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")) : fs::path(rest[0]);
+    if (rescue.empty()) {
+      line.fault("ni XDG_STATE_HOME ni HOME ne sont définis : nommez le dossier SECOURS");
+      return kBadCommandLine;
+    }
+    return command == "secours" ? showRescued(rescue, out, err) : putBackRescued(rescue, out, err);
   }
   err << "exo-fichiers : commande inconnue « " << args[0] << " » : " << kCommands
       << " ; « exo-fichiers --help » affiche le mode d'emploi\n";

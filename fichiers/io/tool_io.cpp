@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace exo::tool {
 
-// Why a call of the system failed, in words.
 std::string reason(int error) {
   switch (error) {
     case EACCES:

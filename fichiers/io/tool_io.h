@@ -32,7 +32,7 @@ std::optional<std::vector<uint8_t>> readRegularFile(const std::filesystem::path&
 // bytes; none, with the reason in why (naming it as `name`), past the bound.
 std::optional<std::string> readStream(std::istream& in, std::string_view name, std::string& why);
 
-// Why a call of the system failed (an errno value), in French words.
+// Why a call of the system failed (its errno), in French words.
 std::string reason(int error);
 
 // The name of a new temporary file, in the programs' own form

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <syslog.h>
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +18,15 @@ namespace {
 int refuse(const std::string& why) {
   std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, why.c_str());
   return 1;
+}
+
+// The end lines go to the system log too: a terminal that went away (a window
+// closed) shows them to nobody, and the technician finds them there.
+void logEndLines(const EndReport& report) {
+  if (report.lines.empty()) return;
+  openlog(program_invocation_short_name, LOG_PID, LOG_USER);
+  for (const std::string& line : report.lines) syslog(report.saveFailed ? LOG_ERR : LOG_NOTICE, "%s", line.c_str());
+  closelog();
 }
 
 }  // namespace
@@ -54,6 +64,7 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
   platform->restore();
   for (const std::string& line : report.lines) std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, line.c_str());
   std::fflush(stderr);
+  logEndLines(report);
   if (report.signal != 0) {
     // End the way the signal would have ended the program.
     signal(report.signal, SIG_DFL);

@@ -232,6 +232,41 @@ TEST_F(Launcher, KeepsWhatAFailingProgramSaysUntilEnter) {
   EXPECT_FALSE(fs::exists(class_ / "objet" / "Marie.res"));
 }
 
+// What a program's end could not save waits in the rescue folder: the
+// launcher says so at its start, and R puts it back into its folder (under a
+// new name: the one there stays).
+TEST_F(Launcher, SaysWhatWaitsInTheRescueFolderAndPutsItBackOnR) {
+  const fs::path run = top_ / "etat" / "exo-grammaire" / "secours" / "exo-objet-20250314-101500-4242";
+  fs::create_directories(run);
+  fs::create_directories(class_ / "objet");
+  writeBytes(run / "dossier", (class_ / "objet").string() + "\n");
+  writeBytes(run / "Marie.res", Bytes(272, 'M'));
+  writeBytes(class_ / "objet" / "Marie.res", Bytes(272, '\0'));
+  SessionOptions options = launch("exo-objet");
+  options.environment.emplace_back("XDG_STATE_HOME", (top_ / "etat").string());
+  TmuxSession session(options);
+  ASSERT_TRUE(session.waitFor("Tapez R puis Entrée pour les remettre maintenant")) << session.screen();
+  const std::string screen = session.screen();
+  EXPECT_NE(screen.find("  exo-objet, le 14/03/2025 à 10:15:00, pour le dossier\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    Marie.res : résultats des élèves"), std::string::npos) << screen;
+  session.type("r");
+  session.send("Enter");
+  ASSERT_TRUE(session.waitFor("Appuyez sur Entrée pour continuer.")) << session.screen();
+  EXPECT_NE(session.screen().find("Marie.res remis dans " + (class_ / "objet" / "Marie1.res").string()),
+            std::string::npos)
+      << session.screen();
+  session.send("Enter");
+  finish(session);
+  EXPECT_EQ(readBytes(class_ / "objet" / "Marie1.res"), Bytes(272, 'M'));
+  EXPECT_EQ(readBytes(class_ / "objet" / "Marie.res"), Bytes(272, '\0'));
+  EXPECT_FALSE(fs::exists(run));
+  {
+    // Nothing waits any more: the program comes up at once.
+    TmuxSession again(options);
+    finish(again);
+  }
+}
+
 // --fenetre opens the terminal that x-terminal-emulator stands for, with the
 // option that gives it 80 columns and 25 rows, and the launcher again in it.
 TEST(LauncherWindow, EachTerminalIsGivenItsOwnSizeOption) {
