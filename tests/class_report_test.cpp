@@ -297,38 +297,61 @@ TEST(ClassReport, ARowSavedAgainInALaterFileIsCountedOnceInTheEarliest) {
   // Tom came after, and the end save wrote the whole table again.
   const Row lea{"L\x82" "a", {{1, true, 4}, {2, true, 2}}};
   const Row paul{"Paul", {{1, true, 5}}};
+  const Row tom{"Tom", {{1, true, 1}}};
   writeResults(c / "objet" / "MARDI.res", {lea, paul}, tuesday + 20 * 60);
-  writeResults(c / "objet" / "Tom1.res", {lea, paul, {"Tom", {{1, true, 1}}}}, tuesday + 50 * 60);
-  // A week later: MARDI.res loaded before the class, so that its rows come
-  // again behind the new ones (Zoé took Léa's row); and Paul did exercise 1
-  // with 5 errors again, in another row: that is new work.
-  writeResults(c / "objet" / "Zoe.res", {{"Zo\x82", {{3, true, 0}}}, paul, {"PAUL", {{1, true, 5}}}},
-               tuesday + 7 * 86400);
+  writeResults(c / "objet" / "Tom1.res", {lea, paul, tom}, tuesday + 50 * 60);
+  // A week later: Tom1.res loaded before the class, Zoé's row written over
+  // Léa's, and the table saved: Paul's and Tom's rows come again.
+  writeResults(c / "objet" / "Zoe.res", {{"Zo\x82", {{3, true, 0}}}, paul, tom}, tuesday + 7 * 86400);
+  // Two weeks later, Paul did exercise 1 with 5 errors again, at the same
+  // place of the table: that is new work, not a copy.
+  writeResults(c / "objet" / "MARDI3.res", {{"L\x82" "a", {{3, true, 1}}}, paul}, tuesday + 14 * 86400);
   const ToolRun run = runTool({"bilan", c.string(), "--csv"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
             "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;1;oui;4\n"
             "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;2;oui;2\n"
+            "exo-objet;Léa;2;2024-09-17;objet/MARDI3.res;3;oui;1\n"
             "exo-objet;Paul;1;2024-09-03;objet/MARDI.res;1;oui;5\n"
-            "exo-objet;Paul;2;2024-09-10;objet/Zoe.res;1;oui;5\n"
+            "exo-objet;Paul;2;2024-09-17;objet/MARDI3.res;1;oui;5\n"
             "exo-objet;Tom;1;2024-09-03;objet/Tom1.res;1;oui;1\n"
             "exo-objet;Zoé;1;2024-09-10;objet/Zoe.res;3;oui;0\n");
-  EXPECT_EQ(run.err, "3 lignes déjà comptées dans un fichier plus ancien ne sont pas reprises.\n");
+  EXPECT_EQ(run.err, "4 lignes déjà comptées dans un fichier plus ancien ne sont pas reprises.\n");
   const ToolRun table = runTool({"bilan", c.string()});
-  EXPECT_NE(table.out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("Léa                     1      2          0      3,0  trop peu de séances\n"
-                           "Paul                    2      2          0      5,0  trop peu de séances\n"),
-            std::string::npos)
-      << table.out;
-  EXPECT_NE(table.out.find("\n3 lignes d'élèves déjà comptées dans un fichier plus ancien n'ont pas été recomptées "
+  EXPECT_NE(table.out.find("exo-objet : 4 séances, du 03/09/2024 au 17/09/2024\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("\n4 lignes d'élèves déjà comptées dans un fichier plus ancien n'ont pas été recomptées "
                            "(le tableau des résultats enregistré une seconde fois).\n"),
             std::string::npos)
       << table.out;
-  // A file that only repeats older rows is no sitting of its own.
-  writeResults(c / "objet" / "COPIE.res", {lea, paul}, tuesday + 8 * 86400);
-  EXPECT_NE(runTool({"bilan", c.string()}).out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"),
+  // A file that only repeats an older one is no sitting of its own.
+  writeResults(c / "objet" / "COPIE.res", {lea, paul}, tuesday + 15 * 86400);
+  EXPECT_NE(runTool({"bilan", c.string()}).out.find("exo-objet : 4 séances, du 03/09/2024 au 17/09/2024\n"),
             std::string::npos);
+}
+
+// A pupil who does the same exercise with the same errors at the same place
+// of the table every week has a sitting every week.
+TEST(ClassReport, TheSameRowInEverySittingIsCountedInEach) {
+  ClassFolder folder;
+  const fs::path objet = folder.path / "objet";
+  fs::create_directories(objet);
+  for (int week = 0; week < 5; ++week) {
+    writeResults(objet / ("S" + std::to_string(week) + ".res"),
+                 {{"L\x82" "a", {{1, true, static_cast<unsigned>(week)}}},
+                  {"Paul", {{2, true, static_cast<unsigned>(5 - week)}}},
+                  {"Hugo", {{1, true, 0}}},
+                  {"Tom", {{1, true, 2}}}},
+                 day(2024, 9, 2) + week * 7 * 86400);
+  }
+  const ToolRun run = runTool({"bilan", objet.string()});
+  EXPECT_NE(run.out.find("Hugo                    5      5          0      0,0  pas de changement net (0,0 → 0,0)\n"
+                         "Léa                     5      5          0      2,0  plus d'erreurs (0,5 → 3,5)\n"
+                         "Paul                    5      5          0      3,0  moins d'erreurs (4,5 → 1,5)\n"
+                         "Tom                     5      5          0      2,0  pas de changement net (2,0 → 2,0)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("déjà comptée"), std::string::npos) << run.out;
 }
 
 // The class as the program plays it: Léa and Paul, the teacher saves the
