@@ -372,6 +372,13 @@ TEST(ClassReport, AClassPlayedThroughTheProgramCountsEachPupilsWorkOnce) {
     std::sort(names.begin(), names.end());
     return names;
   };
+  // FIN, and the results files that the program wrote.
+  const auto endOfClass = [&](TeacherSession& s) {
+    s.type("FIN");
+    s.enter();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    return newResults(s);
+  };
   // The files get the times of a real class: the sittings last longer than
   // the test.
   const std::time_t tuesday = day(2024, 9, 3);
@@ -387,10 +394,7 @@ TEST(ClassReport, AClassPlayedThroughTheProgramCountsEachPupilsWorkOnce) {
     s.confirm();
     s.command(14);
     s.pupilLeavesAtOnce("Tom");
-    s.type("FIN");
-    s.enter();
-    ASSERT_TRUE(s.runProgram()) << s.dump();
-    const std::vector<std::string> written = newResults(s);
+    const std::vector<std::string> written = endOfClass(s);
     ASSERT_EQ(written, (std::vector<std::string>{"MARDI.res", "Tom.res"}));
     fs::create_directories(objet);
     for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) {
@@ -412,10 +416,7 @@ TEST(ClassReport, AClassPlayedThroughTheProgramCountsEachPupilsWorkOnce) {
     s.anyKey();
     s.command(14);
     s.pupilLeavesAtOnce("Zo\x82");
-    s.type("FIN");
-    s.enter();
-    ASSERT_TRUE(s.runProgram()) << s.dump();
-    const std::vector<std::string> written = newResults(s);
+    const std::vector<std::string> written = endOfClass(s);
     ASSERT_EQ(written.size(), 1u);
     fs::copy_file(s.folder.path / written[0], objet / written[0]);
     setTime(objet / written[0], tuesday + 7 * 86400);

@@ -242,18 +242,15 @@ def main():
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
     checks = Checks()
     try:
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False})
-        driver.get("file://" + page)
-        check_layout(driver, 1280, checks)
-        if args.images:
-            screenshot(driver, os.path.join(args.images, "bilan.png"))
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
-        driver.get("file://" + page)
-        check_layout(driver, 390, checks)
-        if args.images:
-            screenshot(driver, os.path.join(args.images, "bilan-telephone.png"))
+        # A computer's window, then a phone (its metrics, with its viewport).
+        for width, height, mobile, picture in ((1280, 900, False, "bilan.png"),
+                                               (390, 844, True, "bilan-telephone.png")):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+            driver.get("file://" + page)
+            check_layout(driver, width, checks)
+            if args.images:
+                screenshot(driver, os.path.join(args.images, picture))
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         driver.get("file://" + page)
         check_print(driver, args.work, checks)
