@@ -10,8 +10,6 @@ namespace {
 
 constexpr char32_t kEsc = 0x1B;
 constexpr uint8_t kScanAltEscape = 1, kScanAltBackspace = 14, kScanAltEnter = 28, kScanCtrlAt = 3;
-// A refused character's marks are kept up to this many; more are dropped.
-constexpr int kMostRefusals = 15;
 
 TypedKey key(uint8_t code) { return {TypedKey::Kind::Key, code, 0}; }
 TypedKey extended(uint8_t scan) { return {TypedKey::Kind::Extended, scan, 0}; }
@@ -73,71 +71,6 @@ TypedKey modifiedCharacterKey(char32_t c, unsigned modifiers) {
   }
   if (c == 0x7F) return key(8);
   return characterKey(c);
-}
-
-bool TypeAhead::push(const TypedKey& typed) {
-  switch (typed.kind) {
-    case TypedKey::Kind::None: return true;
-    case TypedKey::Kind::Refused:
-      if (refusals_ < kMostRefusals) {
-        pushCode(kRefusal);
-        ++refusals_;
-      }
-      return true;
-    case TypedKey::Kind::Key:
-      if (keys_ >= kCapacity) return false;
-      pushCode(typed.first);
-      ++keys_;
-      return true;
-    case TypedKey::Kind::Extended:
-      if (keys_ >= kCapacity) return false;
-      pushCode(0);
-      pushCode(kScan | typed.first);
-      ++keys_;
-      return true;
-    case TypedKey::Kind::TwoKeys:
-      // Both letters or neither: half of a character would be a wrong key.
-      if (keys_ + 2 > kCapacity) return false;
-      pushCode(kJoined | typed.first);
-      pushCode(typed.second);
-      keys_ += 2;
-      return true;
-  }
-  return true;
-}
-
-uint8_t TypeAhead::pop() {
-  const uint16_t entry = codes_.front();
-  codes_.pop_front();
-  // An extended key counts once, when its scan code is taken.
-  if (entry != 0) --keys_;
-  partsLeft_ = 0;
-  for (auto next = codes_.begin(); (entry & kJoined) != 0 && next != codes_.end(); ++next) {
-    ++partsLeft_;
-    if ((*next & kJoined) == 0) break;
-  }
-  return static_cast<uint8_t>(entry & 0xFF);
-}
-
-int TypeAhead::takeRefusals() {
-  int count = 0;
-  while (!codes_.empty() && codes_.front() == kRefusal) {
-    codes_.pop_front();
-    ++count;
-  }
-  refusals_ -= count;
-  return count;
-}
-
-void TypeAhead::dropAll() {
-  const bool scanNext = !codes_.empty() && (codes_.front() & kScan) != 0;
-  const uint16_t scan = scanNext ? codes_.front() : 0;
-  codes_.clear();
-  keys_ = refusals_ = partsLeft_ = 0;
-  if (scanNext) {
-    codes_.push_back(scan);
-    keys_ = 1;
-  }
 }
 
 }  // namespace exo

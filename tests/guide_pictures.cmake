@@ -1,9 +1,9 @@
 # The pictures of the teachers' guide (doc/images/*.svg) must be the programs'
 # screens as they are: exo-captures makes them again into a temporary folder,
 # and every picture that differs, is missing or is no longer made is named,
-# as is a picture that the guide does not show or a link to one not made.
-#   cmake -DTOOL=exo-captures -DDEFAULTS=classe-defaults -DIMAGES=doc/images -DGUIDE=doc/guide-enseignant.md
-#         -DOUT=folder -P guide_pictures.cmake
+# as is a picture that no guide shows or a link to one not made.
+#   cmake -DTOOL=exo-captures -DDEFAULTS=classe-defaults -DIMAGES=doc/images
+#         -DGUIDES=doc/guide-enseignant.md:doc/guide-technicien.md -DOUT=folder -P guide_pictures.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${TOOL}" "${DEFAULTS}" "${OUT}" RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -30,23 +30,29 @@ foreach(name IN LISTS committed)
     string(APPEND faults "  doc/images/${name}: exo-captures no longer makes it\n")
   endif()
 endforeach()
-# The guide shows every picture, and links none that is not made.
-file(READ "${GUIDE}" guide)
-string(REGEX MATCHALL "images/[A-Za-z0-9_-]+[.]svg" linked "${guide}")
-foreach(link IN LISTS linked)
-  string(REPLACE "images/" "" name "${link}")
-  if(NOT name IN_LIST made)
-    string(APPEND faults "  doc/guide-enseignant.md links ${link}, which exo-captures does not make\n")
-  endif()
+# The guides show every picture, and link none that is not made.
+set(linked "")
+string(REPLACE ":" ";" guides "${GUIDES}")
+foreach(guide IN LISTS guides)
+  file(READ "${guide}" text)
+  get_filename_component(guide_name "${guide}" NAME)
+  string(REGEX MATCHALL "images/[A-Za-z0-9_-]+[.]svg" links "${text}")
+  foreach(link IN LISTS links)
+    string(REPLACE "images/" "" name "${link}")
+    if(NOT name IN_LIST made)
+      string(APPEND faults "  doc/${guide_name} links ${link}, which exo-captures does not make\n")
+    endif()
+  endforeach()
+  list(APPEND linked ${links})
 endforeach()
 foreach(name IN LISTS made)
   if(NOT "images/${name}" IN_LIST linked)
-    string(APPEND faults "  doc/images/${name}: not shown in doc/guide-enseignant.md\n")
+    string(APPEND faults "  doc/images/${name}: shown in no guide\n")
   endif()
 endforeach()
 if(faults)
   message(FATAL_ERROR "The guide's pictures do not match the programs' screens:\n${faults}"
           "Look at the new pictures, then make them again from the top of the repository with\n"
           "  build/bin/exo-captures build/classe-defaults doc/images\n"
-          "and check that doc/guide-enseignant.md still tells what they show.")
+          "and check that the guides still tell what they show.")
 endif()

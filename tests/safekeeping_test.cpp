@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "engines/phrase/phrase.h"
+#include "fichiers/cli/cli.h"
 #include "engines/pronom/pronom.h"
 #include "engines/sujet/sujet.h"
 #include "teacher_session.h"
@@ -296,6 +299,64 @@ TEST(Safekeeping, ARequestToEndDuringAPrintoutSavesTheResults) {
   EXPECT_TRUE(s.platform.printed().empty());
   EXPECT_EQ(s.program.endReport.signal, SIGTERM);
   EXPECT_EQ(s.program.endReport.lines, std::vector<std::string>{saved(s, "résultats des élèves", "Paul.res")});
+}
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun exoFichiers(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  const int status = tool::runTool(args, out, err, in);
+  return {status, out.str(), err.str()};
+}
+
+// What a program could not save as it ended waits in the rescue folder:
+// `exo-fichiers secours` shows it, `exo-fichiers remettre` puts it back into
+// the class folder, once it is there again, without replacing a file.
+TEST(Safekeeping, TheRescuedFilesAreShownAndPutBackWithoutReplacingAFile) {
+  TeacherSession s;
+  const fs::path rescue = s.program.settings.rescueFolder;
+  const fs::path away = s.folder.path.string() + "-ailleurs";
+  s.sentence(0, 0, "il dort");
+  s.pupilLeavesAtOnce("Marie");
+  s.teacher();
+  editSentence(s, 1, "il pleut");
+  s.command(14);
+  s.at([&s, &away] { fs::rename(s.folder.path, away); });  // the class folder is gone
+  s.type("FIN");
+  s.enter();
+  ASSERT_TRUE(s.runProgram()) << s.dump();
+  ASSERT_EQ(s.program.endReport.lines.size(), 4u);  // each save failed, each file rescued
+
+  const ToolRun shown = exoFichiers({"secours", rescue.string()});
+  EXPECT_EQ(shown.status, 0);
+  for (const std::string& line : {"Fichiers en attente dans " + rescue.string() + " :\n  exo-objet, le ",
+                                  ", pour le dossier\n  " + s.folder.path.string() + " :\n",
+                                  std::string("    Marie.res : résultats des élèves"), std::string("    ZABCOB11.EXO : exercice")}) {
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << " in\n" << shown.out;
+  }
+  const ToolRun tooSoon = exoFichiers({"remettre", rescue.string()});
+  EXPECT_EQ(tooSoon.status, 1);
+  EXPECT_NE(tooSoon.err.find("n'existe pas ; ses fichiers restent à l'abri."), std::string::npos) << tooSoon.err;
+
+  fs::rename(away, s.folder.path);
+  const Bytes someoneElses = resultsOf({"Marie"});
+  s.write("marie.res", someoneElses);
+  const ToolRun putBack = exoFichiers({"remettre", rescue.string()});
+  EXPECT_EQ(putBack.status, 0) << putBack.err;
+  EXPECT_EQ(putBack.out, "Marie.res remis dans " + s.file("Marie1.res").string() + "\nZABCOB11.EXO remis dans " +
+                             s.file("ZABCOB11.EXO").string() + "\n");
+  EXPECT_EQ(s.read("marie.res"), someoneElses);
+  EXPECT_EQ(rowNames(s.read("Marie1.res"))[0], "Marie");
+  const Bytes exercise = s.read("ZABCOB11.EXO");
+  ASSERT_EQ(exercise.size(), 676u);
+  EXPECT_EQ(std::string(exercise.begin() + 169, exercise.begin() + 177), "il pleut");
+  EXPECT_TRUE(fs::is_empty(rescue));
+  EXPECT_EQ(exoFichiers({"secours", rescue.string()}).out, "");
+  EXPECT_EQ(exoFichiers({"remettre", rescue.string()}).out, "Aucun fichier n'attend dans " + rescue.string() + ".\n");
 }
 
 }  // namespace

@@ -53,7 +53,12 @@ TEST(ScreenSvg, ColoursBlocksAndTextInTheirCells) {
   const std::string svg = screenSvg(shot, "Une \"image\" & son titre");
   EXPECT_TRUE(has(svg, "<title>Une &quot;image&quot; &amp; son titre</title>"));
   EXPECT_TRUE(has(svg, "<rect x=\"30\" y=\"40\" width=\"50\" height=\"20\" fill=\"#AA0000\"/>"));
-  EXPECT_TRUE(has(svg, "<text x=\"35 45 55 65 75\" y=\"55\" fill=\"#FFFFFF\">a&lt;b&amp;é</text>"));
+  // Each character in its own element at the centre of its cell, so that
+  // every SVG renderer puts it there.
+  EXPECT_TRUE(has(svg, "<g fill=\"#FFFFFF\"><text x=\"35\" y=\"55\">a</text><text x=\"45\" y=\"55\">&lt;</text>"
+                       "<text x=\"55\" y=\"55\">b</text><text x=\"65\" y=\"55\">&amp;</text>"
+                       "<text x=\"75\" y=\"55\">é</text></g>"))
+      << svg;
   // Two lower halves are one rectangle; a shade lets half its colour through.
   EXPECT_TRUE(has(svg, "<rect x=\"0\" y=\"110\" width=\"20\" height=\"10\" fill=\"#AAAAAA\"/>"));
   EXPECT_TRUE(has(svg, "<rect x=\"0\" y=\"120\" width=\"10\" height=\"20\" fill=\"#0000AA\"/>"));
@@ -82,7 +87,7 @@ TEST(ScreenSvg, TheCursorShowsWhereAndAsItIs) {
   svg = screenSvg(shot, "");
   EXPECT_TRUE(has(svg, block)) << svg;
   EXPECT_LT(svg.find(block), svg.find("<text"));
-  EXPECT_TRUE(has(svg, "fill=\"#00AAAA\">x</text>")) << svg;
+  EXPECT_TRUE(has(svg, "<g fill=\"#00AAAA\"><text x=\"445\" y=\"275\">x</text></g>")) << svg;
 }
 
 }  // namespace

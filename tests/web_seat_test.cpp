@@ -483,37 +483,5 @@ TEST(SeatMessages, ThePagesKeysAreThePcKeysOfTheTerminalSeatEscapeBeingTheAbortK
   EXPECT_TRUE(web::fromPage(Message{MessageType::kLeave, {}}));
 }
 
-TEST(TypeAhead, HoldsFifteenKeysAnExtendedKeyCountingOnceAndOeAsAWhole) {
-  TypeAhead keys;
-  for (int i = 0; i < 14; ++i) EXPECT_TRUE(keys.push({TypedKey::Kind::Key, 'a', 0}));
-  EXPECT_FALSE(keys.push({TypedKey::Kind::TwoKeys, 'o', 'e'}));  // both letters or neither
-  EXPECT_TRUE(keys.push({TypedKey::Kind::Extended, key::kUp, 0}));
-  EXPECT_FALSE(keys.push({TypedKey::Kind::Key, 'b', 0}));
-  EXPECT_TRUE(keys.push({TypedKey::Kind::Refused, 0, 0}));  // a mark takes no room
-  EXPECT_EQ(keys.keys(), 15);
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(keys.pop(), 'a');
-  EXPECT_EQ(keys.partsLeft(), 0);
-  EXPECT_EQ(keys.pop(), 0);
-  EXPECT_EQ(keys.keys(), 1);
-  // A flush keeps the scan code of the extended key whose 0 was taken.
-  keys.dropAll();
-  ASSERT_TRUE(keys.ready());
-  EXPECT_EQ(keys.pop(), key::kUp);
-  EXPECT_EQ(keys.takeRefusals(), 0);
-  EXPECT_FALSE(keys.ready());
-  EXPECT_EQ(keys.keys(), 0);
-  EXPECT_TRUE(keys.push({TypedKey::Kind::Refused, 0, 0}));
-  EXPECT_TRUE(keys.push({TypedKey::Kind::Key, 'c', 0}));
-  EXPECT_FALSE(keys.ready());
-  EXPECT_EQ(keys.takeRefusals(), 1);
-  EXPECT_EQ(keys.pop(), 'c');
-  // oe: after the o, one code still comes of the same character.
-  EXPECT_TRUE(keys.push({TypedKey::Kind::TwoKeys, 'o', 'e'}));
-  EXPECT_EQ(keys.pop(), 'o');
-  EXPECT_EQ(keys.partsLeft(), 1);
-  EXPECT_EQ(keys.pop(), 'e');
-  EXPECT_EQ(keys.partsLeft(), 0);
-}
-
 }  // namespace
 }  // namespace exo::test

@@ -42,6 +42,18 @@ extern "C" void onSeatEndingSignal(int sig) {
   errno = saved;
 }
 
+// A key of the page into the type-ahead; false when it does not fit.
+bool typeInto(TypeAhead& keys, const TypedKey& key) {
+  switch (key.kind) {
+    case TypedKey::Kind::None: return true;
+    case TypedKey::Kind::Key: return keys.key(key.first);
+    case TypedKey::Kind::Extended: return keys.extendedKey(key.first);
+    case TypedKey::Kind::TwoKeys: return keys.keys(key.first, key.second);
+    case TypedKey::Kind::Refused: return keys.refusal();
+  }
+  return true;
+}
+
 int millisecondsUntil(Clock::time_point when) {
   const auto left = when - Clock::now();
   if (left <= Clock::duration::zero()) return -1;
@@ -201,7 +213,7 @@ void WebPlatform::take(const Message& message) {
   const std::optional<TypedKey> key = pageKey(message);
   if (!key) return;  // nothing else is meant for a seat
   waitingSent_ = false;  // a wait after this key is a new one, even for a key refused
-  if (!keys_.push(*key)) {
+  if (!typeInto(keys_, *key)) {
     // The type-ahead is full: the key is lost, and the bell says so at once.
     std::string out;
     appendMessage(out, MessageType::kBell);
@@ -245,7 +257,7 @@ void WebPlatform::flushKeyboard() {
     if (hungUp_ || poll(&fd, 1, 0) <= 0 || fd.revents == 0) break;
     readMessages();
   }
-  keys_.dropAll();
+  keys_.clear();
 }
 
 bool WebPlatform::waitForKey(unsigned milliseconds) {

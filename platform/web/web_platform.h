@@ -27,6 +27,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/type_ahead.h"
 #include "platform/web/seat_protocol.h"
 
 namespace exo::web {

@@ -110,36 +110,29 @@
     const e = Math.max(1, Math.round(h / 16));   // a line's thickness
     const gx = Math.max(e + 1, Math.round(w / 5)), gy = Math.max(e + 1, Math.round(h / 8));  // half the gap of a double line
     const cx = x + Math.floor(w / 2), cy = y + Math.floor(h / 2);
-    const vert = Math.max(haut, bas), hori = Math.max(gauche, droite);
-    // A horizontal line at offset o from the middle, from the edge to where it meets the vertical lines.
-    const horizontale = (sens, poids) => {
-      const decalages = poids === 2 ? [-gy, gy] : [0];
-      for (const o of decalages) {
-        const cote = o < 0 ? haut : o > 0 ? bas : vert;
-        let debut;
-        if (cote) debut = (cote === 2 || (o === 0 && vert === 2)) ? gx : 0;
-        else debut = vert === 2 ? -gx : 0;
-        if (o === 0 && !cote) debut = 0;
-        const x0 = sens > 0 ? cx + debut : x, x1 = sens > 0 ? x + w : cx - debut + e;
-        pinceau.fillRect(x0, cy + o, x1 - x0, e);
+    // The lines of one direction (sens: +1 right or down, -1 left or up), a
+    // double one as two at -g and +g from the middle, each from the cell's
+    // edge to where it meets the lines across it (avant, apres: the weights
+    // across on each side; travers: the greater).
+    const ligne = (horizontal, sens, poids) => {
+      const [avant, apres] = horizontal ? [haut, bas] : [gauche, droite];
+      const travers = Math.max(avant, apres);
+      const g = horizontal ? gy : gx, gTravers = horizontal ? gx : gy;
+      const c = horizontal ? cx : cy, bord = horizontal ? x : y, taille = horizontal ? w : h;
+      for (const o of poids === 2 ? [-g, g] : [0]) {
+        const cote = o < 0 ? avant : o > 0 ? apres : travers;
+        let debut = 0;
+        if (cote) debut = (cote === 2 || (o === 0 && travers === 2)) ? gTravers : 0;
+        else if (o !== 0) debut = travers === 2 ? -gTravers : 0;
+        const a = sens > 0 ? c + debut : bord, b = sens > 0 ? bord + taille : c - debut + e;
+        if (horizontal) pinceau.fillRect(a, cy + o, b - a, e);
+        else pinceau.fillRect(cx + o, a, e, b - a);
       }
     };
-    const verticale = (sens, poids) => {
-      const decalages = poids === 2 ? [-gx, gx] : [0];
-      for (const o of decalages) {
-        const cote = o < 0 ? gauche : o > 0 ? droite : hori;
-        let debut;
-        if (cote) debut = (cote === 2 || (o === 0 && hori === 2)) ? gy : 0;
-        else debut = hori === 2 ? -gy : 0;
-        if (o === 0 && !cote) debut = 0;
-        const y0 = sens > 0 ? cy + debut : y, y1 = sens > 0 ? y + h : cy - debut + e;
-        pinceau.fillRect(cx + o, y0, e, y1 - y0);
-      }
-    };
-    if (droite) horizontale(1, droite);
-    if (gauche) horizontale(-1, gauche);
-    if (bas) verticale(1, bas);
-    if (haut) verticale(-1, haut);
+    if (droite) ligne(true, 1, droite);
+    if (gauche) ligne(true, -1, gauche);
+    if (bas) ligne(false, 1, bas);
+    if (haut) ligne(false, -1, haut);
   }
 
   let aDessiner = true;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "tests/e2e/tmux.h"
 
@@ -89,9 +90,6 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
           << name;
     }
   }
-  // The teacher's guide with its pictures, which the manual pages name.
-  EXPECT_EQ(readText(root() / "usr/share/doc/exo-grammaire/guide-enseignant.md"),
-            readText(fs::path(EXO_SOURCE_DIR) / "doc/guide-enseignant.md"));
   EXPECT_TRUE(fs::exists(root() / "usr/share/doc/exo-grammaire/images/bilan.png"));
   EXPECT_FALSE(fs::exists(root() / "usr/share/doc/exo-grammaire/images/make-bilan.sh"));  // a developer's script
   // Free software under the GPL, version 3 or later, in Debian's machine-readable form.
@@ -120,6 +118,40 @@ TEST_F(Package, HoldsTheProgramsTheirDataTheirManualPagesAndDesktopEntries) {
   EXPECT_NE(depends.output.find("libncursesw6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libssl3"), std::string::npos) << depends.output;  // exo-classe's HTTPS
+}
+
+// The teacher's and the technician's guides, which the manual pages name, as
+// HTML pages: every picture they show and every link between them and within
+// them (to a heading's anchor) leads to something in the package.
+TEST_F(Package, TheGuidesAreHtmlPagesWhoseLinksAndPicturesAreAllThere) {
+  const fs::path doc = root() / "usr/share/doc/exo-grammaire";
+  const std::regex reference("(href|src)=\"([^\"]*)\"");
+  int pictures = 0, anchors = 0, across = 0;
+  for (const char* guide : {"guide-enseignant.html", "guide-technicien.html"}) {
+    const std::string page = readText(doc / guide);
+    ASSERT_FALSE(page.empty()) << guide;
+    EXPECT_NE(page.find(" lang=\"fr\""), std::string::npos) << guide;
+    EXPECT_NE(page.find("<title>Exercices de grammaire : le guide d"), std::string::npos) << guide;
+    EXPECT_EQ(page.find(".md\""), std::string::npos) << guide << " links a Markdown file";
+    for (std::sregex_iterator it(page.begin(), page.end(), reference), end; it != end; ++it) {
+      const std::string target = (*it)[2];
+      if (target.rfind("http", 0) == 0 || target.rfind("mailto:", 0) == 0) continue;
+      const std::size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const fs::path where = file.empty() ? doc / guide : doc / file;
+      ASSERT_TRUE(fs::is_regular_file(where)) << guide << " links " << target;
+      if ((*it)[1] == "src") ++pictures;
+      if (!file.empty() && hash != std::string::npos) ++across;
+      if (hash != std::string::npos) {
+        ++anchors;
+        const std::string id = "id=\"" + target.substr(hash + 1) + "\"";
+        EXPECT_NE(readText(where).find(id), std::string::npos) << guide << " links " << target;
+      }
+    }
+  }
+  EXPECT_GE(pictures, 20);  // every screen and the class report's page
+  EXPECT_GE(anchors, 19);   // the two tables of contents
+  EXPECT_GE(across, 4);     // from one guide to the other
 }
 
 // lintian finds no error and no warning (an English manual page for every

@@ -294,28 +294,27 @@ class Picture {
     out_ += "</g>\n";
   }
 
-  // The other characters as text, one element per run of characters of one
-  // colour without a blank, each character centred in its cell.
+  // The other characters as text, each in an element of its own centred in
+  // its cell (a list of positions in one element, which Chromium draws one
+  // character at each, librsvg reads as one position for the whole run),
+  // grouped by runs of one colour without a blank.
   void texts() {
     add(out_, {"<g font-family=\"", kFontFamily, "\" font-size=\"", kFontSize, "\" text-anchor=\"middle\">\n"});
     for (int r = 0; r < kScreenRows; ++r) {
+      const std::string y = number(r * kCellHeight + kBaseline);
       for (int c = 0; c < kScreenColumns;) {
         if (!isText(r, c)) {
           ++c;
           continue;
         }
         const int colour = textColour(r, c);
-        int end = c + 1;
-        while (end < kScreenColumns && isText(r, end) && textColour(r, end) == colour) ++end;
-        std::string xs, content;
-        for (int k = c; k < end; ++k) {
-          if (k > c) xs += ' ';
-          xs += number(k * kCellWidth + kCellWidth / 2);
-          appendEscaped(content, glyph(cell(r, k).ch));
+        add(out_, {"<g fill=\"", kPalette[static_cast<std::size_t>(colour)], "\">"});
+        for (; c < kScreenColumns && isText(r, c) && textColour(r, c) == colour; ++c) {
+          add(out_, {"<text x=\"", number(c * kCellWidth + kCellWidth / 2), "\" y=\"", y, "\">"});
+          appendEscaped(out_, glyph(cell(r, c).ch));
+          out_ += "</text>";
         }
-        add(out_, {"<text x=\"", xs, "\" y=\"", number(r * kCellHeight + kBaseline), "\" fill=\"",
-                   kPalette[static_cast<std::size_t>(colour)], "\">", content, "</text>\n"});
-        c = end;
+        out_ += "</g>\n";
       }
     }
     out_ += "</g>\n";
