@@ -59,6 +59,8 @@ constexpr auto kLeavingTime = std::chrono::seconds(10);
 constexpr auto kRequestTime = std::chrono::seconds(30);
 // Wrong access codes from one address in a minute before it is refused for the rest of the minute.
 constexpr int kWrongCodesPerMinute = 20;
+// How long the pages have at the stop to get their last messages.
+constexpr auto kClosingTime = std::chrono::seconds(5);
 // The bytes of printouts kept for a page that is away (the rest are lost).
 constexpr std::size_t kKeptPrintoutBytes = 1 << 20;
 
@@ -170,7 +172,8 @@ class Seat : public std::enable_shared_from_this<Seat> {
 
 class Server {
  public:
-  Server(const ServerConfig& config, net::io_context& io) : config_(config), io_(io), signals_(io), children_(io) {}
+  Server(const ServerConfig& config, net::io_context& io)
+      : config_(config), io_(io), signals_(io), children_(io), closing_(io) {}
 
   const ServerConfig& config() const { return config_; }
   const Limits& limits() const { return config_.options.limits; }
@@ -186,6 +189,12 @@ class Server {
   void wrongCode(const std::string& address);
 
   void watchSignals();
+  // A page's WebSocket serving a seat, and its end: at the stop, the server
+  // ends once every page has had its last messages and its closing.
+  void pageOpened() { ++pages_; }
+  void pageClosed() {
+    if (--pages_ == 0 && finished_) io_.stop();
+  }
 
  private:
   void reap();
@@ -205,6 +214,9 @@ class Server {
     bool logged = false;
   };
   std::map<std::string, Tries> wrongCodes_;
+  net::steady_timer closing_;
+  int pages_ = 0;
+  bool finished_ = false;
 };
 
 // ----- Seat -----
@@ -557,7 +569,12 @@ void Server::finish() {
     for (const std::string& line : lastLines_) std::fprintf(stderr, "exo-classe : %s\n", line.c_str());
   }
   std::fflush(stderr);
-  io_.stop();
+  finished_ = true;
+  if (pages_ == 0) return io_.stop();
+  closing_.expires_after(kClosingTime);
+  closing_.async_wait([this](beast::error_code ec) {
+    if (!ec) io_.stop();
+  });
 }
 
 // ----- Pages and requests -----
@@ -582,6 +599,7 @@ class PageSession : public PageLink, public std::enable_shared_from_this<PageSes
         return;
       }
       self->seat_->attach(self);
+      self->server_.pageOpened();
       self->read();
     });
   }
@@ -607,6 +625,7 @@ class PageSession : public PageLink, public std::enable_shared_from_this<PageSes
   void read() {
     ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
+        self->server_.pageClosed();
         if (self->seat_) self->seat_->detach(self.get(), self->leaving_);
         if (ec == websocket::error::message_too_big) {
           log("limite atteinte : " + self->address_ + " a envoyé un message de plus de " +
