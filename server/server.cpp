@@ -33,6 +33,7 @@
 #include "platform/web/seat.h"
 #include "platform/web/seat_protocol.h"
 #include "server/class_folder.h"
+#include "server/connection.h"
 #include "server/page.h"
 #include "server/requests.h"
 
@@ -160,8 +161,7 @@ class Seat : public std::enable_shared_from_this<Seat> {
   std::size_t keptBytes_ = 0;
   std::vector<std::string> endLines_;
   Clock::time_point lastKey_ = Clock::now();
-  double keyTokens_ = 0;
-  Clock::time_point tokensAt_ = Clock::now();
+  KeyAllowance keys_{0, Clock::now()};  // set as the seat starts
   Clock::time_point lastRateLog_{};
   long long unknown_ = 0, dropped_ = 0;
   bool attached_ = false;  // a page came once: the next one comes back
@@ -250,7 +250,7 @@ bool Seat::start(const std::filesystem::path& classDir, bool autoSave) {
   }
   close(pair[1]);
   socket_.assign(net::local::stream_protocol(), pair[0]);
-  keyTokens_ = server_.limits().keysPerSecond;  // a second's worth of keys from the start
+  keys_ = KeyAllowance(server_.limits().keysPerSecond, Clock::now());
   readSeat();
   armIdle();
   return true;
@@ -352,12 +352,9 @@ void Seat::detach(const PageLink* page, bool leaving) {
 }
 
 void Seat::key(const Message& key) {
-  // At most keysPerSecond keys a second, a second's worth at once.
   const int rate = server_.limits().keysPerSecond;
   const auto now = Clock::now();
-  keyTokens_ = std::min<double>(rate, keyTokens_ + std::chrono::duration<double>(now - tokensAt_).count() * rate);
-  tokensAt_ = now;
-  if (keyTokens_ < 1) {
+  if (!keys_.take(now)) {
     ++dropped_;
     if (now - lastRateLog_ > std::chrono::seconds(10)) {
       log("limite atteinte : " + name() + " reçoit plus de " + std::to_string(rate) +
@@ -366,7 +363,6 @@ void Seat::key(const Message& key) {
     }
     return;
   }
-  keyTokens_ -= 1;
   lastKey_ = now;
   writeSeat(message(key.type, key.payload));
 }
@@ -641,26 +637,12 @@ class PageSession : public PageLink, public std::enable_shared_from_this<PageSes
   // A frame from the page: whole messages; a key goes to the seat, Leave says
   // the tab is closing, anything else is dropped and counted.
   void take() {
-    const std::string bytes = beast::buffers_to_string(buffer_.data());
+    const PageFrame frame = pageFrame(beast::buffers_to_string(buffer_.data()), ws_.got_binary());
     buffer_.consume(buffer_.size());
-    if (!ws_.got_binary() || !seat_) {
-      if (seat_) seat_->unknownMessage();
-      return;
-    }
-    web::MessageDecoder decoder(16);
-    std::vector<Message> messages;
-    decoder.feed(bytes, messages);
-    if (decoder.broken() || decoder.partial()) seat_->unknownMessage();
-    for (const Message& m : messages) {
-      if (!web::fromPage(m)) {
-        seat_->unknownMessage();
-      } else if (m.type == MessageType::kLeave) {
-        leaving_ = true;
-      } else {
-        leaving_ = false;
-        seat_->key(m);
-      }
-    }
+    if (!seat_) return;
+    for (int i = 0; i < frame.unknown; ++i) seat_->unknownMessage();
+    for (const Message& key : frame.keys) seat_->key(key);
+    if (frame.leaving) leaving_ = *frame.leaving;
   }
 
   void write() {
@@ -711,8 +693,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
  private:
   void read() {
     parser_.emplace();
-    parser_->header_limit(8 * 1024);
-    parser_->body_limit(1024);
+    parser_->header_limit(kRequestHeaderBytes);
+    parser_->body_limit(kRequestBodyBytes);
     beast::get_lowest_layer(stream_).expires_after(kRequestTime);
     http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (!ec) self->answer();
@@ -721,13 +703,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 
   void answer() {
     http::request<http::string_body> request = parser_->release();
-    Request view;
-    view.method = std::string(request.method_string());
-    view.target = std::string(request.target());
-    view.host = std::string(request[http::field::host]);
-    view.origin = std::string(request[http::field::origin]);
-    view.upgrade = websocket::is_upgrade(request);
-    view.tls = tls_;
+    const Request view = requestOf(request, tls_);
     if (server_.tooManyWrongCodes(address_)) return respond(request, 429, refusalPage(429), "text/html; charset=utf-8", false);
     Reply reply = handleRequest(view, server_.config().code);
     if (reply.route == Route::kRefused) {
@@ -745,18 +721,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
 
   void respond(const http::request<http::string_body>& request, unsigned status, const std::string& body,
                const std::string& type, bool keepAlive) {
-    auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), request.version());
-    response->set(http::field::server, "exo-classe");
-    response->set(http::field::content_type, type);
-    response->set(http::field::cache_control, "no-store");
-    response->set("Content-Security-Policy",
-                  "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
-                  "img-src data:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
-    response->set("X-Content-Type-Options", "nosniff");
-    response->set("Referrer-Policy", "no-referrer");
-    response->keep_alive(keepAlive);
-    if (request.method() != http::verb::head) response->body() = body;
-    response->prepare_payload();
+    auto response = std::make_shared<HttpResponse>(answerOf(request, status, body, type, keepAlive));
     http::async_write(stream_, *response, [self = this->shared_from_this(), response](beast::error_code ec, std::size_t) {
       if (ec) return;
       if (response->keep_alive()) {
