@@ -950,6 +950,18 @@ TEST(ToolWriting, TheOtherWritingCommandsRefuseAReadOnlyFileAndCompleterNeverRep
   EXPECT_EQ(fileBytes(classe / "ZABCOB3.EXO"), fileBytes(defaultFile(ProgramKind::Objet, 2)));
 }
 
+// Counts are written as French writes them: the singular below two.
+TEST(ToolCommandLine, CountsTakeTheSingularBelowTwo) {
+  const std::string one = "exercice 1\nphrase 1 : il dort\n";
+  const ToolRun written = runTool({"ecrire", "pronom", "-", "A.EXO", "B.EXO"}, one);
+  EXPECT_EQ(written.status, 1);
+  EXPECT_EQ(written.err, "(entrée) : 1 exercice pour 2 fichiers : il faut un fichier par exercice\n");
+  const ToolRun defaults = runTool({"defauts", "pronom", "-", "."}, one + "exercice 2\n" + "phrase 1 : il dort\n");
+  EXPECT_NE(defaults.err.find("(entrée) : 2 exercices ; les fichiers par défaut en ont 4\n"), std::string::npos)
+      << defaults.err;
+  EXPECT_NE(defaults.err.find(": l'exercice n'a qu'une phrase ; il en faut 4\n"), std::string::npos) << defaults.err;
+}
+
 TEST(ToolCommandLine, HelpUsageAndUnknownNames) {
   const ToolRun help = runTool({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -982,8 +994,8 @@ TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
   const std::string program = "PROGRAMME (le programme : objet, phrase, pronom ou sujet)";
   const std::string text = "TEXTE (le fichier du texte, ou « - » pour l'entrée standard)";
   const Case cases[] = {
-      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, travail, "
-           "completer, secours ou remettre ; « exo-fichiers --help » affiche le mode d'emploi\n"},
+      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, archiver, "
+           "extraire, travail, completer, secours ou remettre ; « exo-fichiers --help » affiche le mode d'emploi\n"},
       {{"montrer"}, "exo-fichiers montrer : il manque " + program +
                         "\nutilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
       {{"montrer", "objet"}, "exo-fichiers montrer : il manque FICHIER.EXO (un fichier d'exercice au moins)\n"

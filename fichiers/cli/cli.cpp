@@ -13,6 +13,7 @@
 #include "core/cp437.h"
 #include "core/data.h"
 #include "fichiers/cli/rescued.h"
+#include "fichiers/io/class_archive.h"
 #include "fichiers/io/tool_io.h"
 #include "fichiers/reports/class_report.h"
 #include "fichiers/reports/reports.h"
@@ -164,7 +165,7 @@ std::string sourceName(const std::string& source) { return source == "-" ? std::
 // The size check of a data file, with a hint when the size is another kind's.
 bool checkSize(const fs::path& path, std::size_t size, std::size_t expected, std::string_view what, std::ostream& err) {
   if (size == expected) return true;
-  err << shownPath(path) << " : " << size << (size < 2 ? " octet ; " : " octets ; ") << what << " en a " << expected;
+  err << shownPath(path) << " : " << plural(size, "octet", "octets") << " ; " << what << " en a " << expected;
   std::string hint;
   for (const ProgramInfo& p : allPrograms()) {
     if (size == static_cast<std::size_t>(p.exerciseSize())) {
@@ -337,8 +338,8 @@ int ecrire(const ProgramInfo& program, const std::string& source, std::span<cons
   const auto parsed = parseSource(program, source, in, err);
   if (!parsed) return kBadInput;
   if (parsed->exercises.size() != targets.size()) {
-    err << sourceName(source) << " : " << parsed->exercises.size() << " exercice(s) pour " << targets.size()
-        << " fichier(s) : il faut un fichier par exercice\n";
+    err << sourceName(source) << " : " << plural(parsed->exercises.size(), "exercice", "exercices") << " pour "
+        << plural(targets.size(), "fichier", "fichiers") << " : il faut un fichier par exercice\n";
     return kBadInput;
   }
   std::vector<FileToWrite> files;
@@ -355,12 +356,16 @@ int defauts(const ProgramInfo& program, const std::string& source, const fs::pat
   if (!parsed) return kBadInput;
   bool complete = parsed->exercises.size() == kExercises;
   if (!complete) {
-    err << sourceName(source) << " : " << parsed->exercises.size() << " exercice(s) ; les fichiers par défaut en ont 4\n";
+    err << sourceName(source) << " : " << plural(parsed->exercises.size(), "exercice", "exercices")
+        << " ; les fichiers par défaut en ont 4\n";
   }
   for (const Exercise& e : parsed->exercises) {
     for (int s = 0; s < kSentences; ++s) {
       if (e.sentences[static_cast<std::size_t>(s)].text.empty()) {
-        err << sourceName(source) << ":" << e.line << ": l'exercice n'a que " << s << " phrase(s) ; il en faut 4\n";
+        const std::string has = s == 0   ? std::string("aucune phrase")
+                                : s == 1 ? std::string("qu'une phrase")
+                                         : "que " + plural(static_cast<std::size_t>(s), "phrase", "phrases");
+        err << sourceName(source) << ":" << e.line << ": l'exercice n'a " << has << " ; il en faut 4\n";
         complete = false;
         break;
       }
@@ -414,7 +419,8 @@ std::string comparable(const std::string& name) {
 // ----- The command line ------------------------------------------------------------------------
 
 constexpr std::string_view kCommands =
-    "montrer, verifier, ecrire, defauts, resultats, bilan, travail, completer, secours ou remettre";
+    "montrer, verifier, ecrire, defauts, resultats, bilan, archiver, extraire, travail, completer, secours "
+    "ou remettre";
 
 // One argument of a command: its name in the usage line and what it is.
 struct Argument {
@@ -547,6 +553,31 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kBadCommandLine;
     }
     return bilan(options, out, err);
+  }
+  if (command == "archiver") {
+    line.syntax({{"CLASSE", "le dossier de la classe"}, {"ARCHIVE.zip", "l'archive à écrire"}}, false);
+    if (!line.counted()) return kBadCommandLine;
+    return archiveClass(rest[0], rest[1], out, err);
+  }
+  if (command == "extraire") {
+    std::vector<std::string> names;
+    bool replace = false;
+    for (const std::string& arg : rest) {
+      if (arg == "--remplacer" && !replace) {
+        replace = true;
+      } else if (arg.starts_with("--")) {
+        line.syntax({}, false);
+        line.fault("option inconnue « " + arg + " » : --remplacer");
+        return kBadCommandLine;
+      } else {
+        names.push_back(arg);
+      }
+    }
+    CommandLine positional(command, names, err);
+    positional.syntax({{"ARCHIVE.zip", "l'archive à lire"}, {"CLASSE", "le dossier de la classe"}}, false,
+                      "[--remplacer]");
+    if (!positional.counted()) return kBadCommandLine;
+    return extractClass(names[0], names[1], replace, out, err);
   }
   if (command == "travail") {
     line.syntax({{"FICHIER.trv", "le fichier de travail d'un élève"}}, false);

@@ -233,6 +233,13 @@ std::string padLeft(std::string_view utf8, std::size_t width) {
   return std::string(width > w ? width - w : 0, ' ') + std::string(utf8);
 }
 
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  std::string out = std::to_string(n);
+  out += ' ';
+  out += n < 2 ? one : many;
+  return out;
+}
+
 std::string csvField(std::string_view text) {
   std::string guarded;
   if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) guarded = "'";

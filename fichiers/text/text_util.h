@@ -56,6 +56,10 @@ std::size_t displayWidth(std::string_view utf8);
 std::string padRight(std::string_view utf8, std::size_t width);
 std::string padLeft(std::string_view utf8, std::size_t width);
 
+// A count and its noun: French keeps the singular below two ("0 octet",
+// "1 exercice", "2 exercices").
+std::string plural(std::size_t n, std::string_view one, std::string_view many);
+
 // A field of a CSV line with ";" between fields: quoted when it holds a
 // ";", a quote or a line end, its quotes doubled. A text that starts with
 // "=", "+", "-", "@", a tab or a carriage return, which a spreadsheet would

@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() != 2) {
-    std::cerr << "ligne de commande fausse ; « exo-captures --help » montre l'utilisation\n";
+    std::cerr << "ligne de commande fausse ; « exo-captures --help » affiche le mode d'emploi\n";
     return 2;
   }
   try {
