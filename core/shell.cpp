@@ -94,6 +94,11 @@ void programMain(Program& program) {
     // The terminal went away or the program was told to stop, at a wait for
     // a key: no screen and no key any more, only the saves.
     program.endReport.signal = request.signal;
+  } catch (...) {
+    // A fault that the program did not foresee ends it too: what the class
+    // did is saved first, as new files that replace nothing.
+    saveWhatWouldBeLost(program);
+    throw;
   }
   saveWhatWouldBeLost(program);
 }

@@ -1,7 +1,9 @@
 // exo-fichiers bilan: the report of a class made by the test (three sittings
 // of a few pupils in two programs), as a table, as CSV and as a page that a
-// strict XML parser reads and headless Chromium draws; the folders that it
-// takes, and the faults of its input.
+// strict XML parser reads and headless Chromium draws; the folders, links
+// and files that it takes, rows saved twice, dates that a copy lost, and the
+// faults of its input. exo-fichiers archiver and extraire: the class taken
+// elsewhere and back with its dates, and archives that would write outside it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 #include "fichiers/cli/cli.h"
 #include "fichiers/reports/class_report.h"
 #include "scenario.h"
+#include "teacher_session.h"
 
 extern char** environ;
 
@@ -294,38 +297,139 @@ TEST(ClassReport, ARowSavedAgainInALaterFileIsCountedOnceInTheEarliest) {
   // Tom came after, and the end save wrote the whole table again.
   const Row lea{"L\x82" "a", {{1, true, 4}, {2, true, 2}}};
   const Row paul{"Paul", {{1, true, 5}}};
+  const Row tom{"Tom", {{1, true, 1}}};
   writeResults(c / "objet" / "MARDI.res", {lea, paul}, tuesday + 20 * 60);
-  writeResults(c / "objet" / "Tom1.res", {lea, paul, {"Tom", {{1, true, 1}}}}, tuesday + 50 * 60);
-  // A week later: MARDI.res loaded before the class, so that its rows come
-  // again behind the new ones (Zoé took Léa's row); and Paul did exercise 1
-  // with 5 errors again, in another row: that is new work.
-  writeResults(c / "objet" / "Zoe.res", {{"Zo\x82", {{3, true, 0}}}, paul, {"PAUL", {{1, true, 5}}}},
-               tuesday + 7 * 86400);
+  writeResults(c / "objet" / "Tom1.res", {lea, paul, tom}, tuesday + 50 * 60);
+  // A week later: Tom1.res loaded before the class, Zoé's row written over
+  // Léa's, and the table saved: Paul's and Tom's rows come again.
+  writeResults(c / "objet" / "Zoe.res", {{"Zo\x82", {{3, true, 0}}}, paul, tom}, tuesday + 7 * 86400);
+  // Two weeks later, Paul did exercise 1 with 5 errors again, at the same
+  // place of the table: that is new work, not a copy.
+  writeResults(c / "objet" / "MARDI3.res", {{"L\x82" "a", {{3, true, 1}}}, paul}, tuesday + 14 * 86400);
   const ToolRun run = runTool({"bilan", c.string(), "--csv"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
             "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;1;oui;4\n"
             "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;2;oui;2\n"
+            "exo-objet;Léa;2;2024-09-17;objet/MARDI3.res;3;oui;1\n"
             "exo-objet;Paul;1;2024-09-03;objet/MARDI.res;1;oui;5\n"
-            "exo-objet;Paul;2;2024-09-10;objet/Zoe.res;1;oui;5\n"
+            "exo-objet;Paul;2;2024-09-17;objet/MARDI3.res;1;oui;5\n"
             "exo-objet;Tom;1;2024-09-03;objet/Tom1.res;1;oui;1\n"
             "exo-objet;Zoé;1;2024-09-10;objet/Zoe.res;3;oui;0\n");
-  EXPECT_EQ(run.err, "3 lignes déjà comptées dans un fichier plus ancien ne sont pas reprises.\n");
+  EXPECT_EQ(run.err, "4 lignes déjà comptées dans un fichier plus ancien ne sont pas reprises.\n");
   const ToolRun table = runTool({"bilan", c.string()});
-  EXPECT_NE(table.out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("Léa                     1      2          0      3,0  trop peu de séances\n"
-                           "Paul                    2      2          0      5,0  trop peu de séances\n"),
-            std::string::npos)
-      << table.out;
-  EXPECT_NE(table.out.find("\n3 lignes d'élèves déjà comptées dans un fichier plus ancien n'ont pas été recomptées "
+  EXPECT_NE(table.out.find("exo-objet : 4 séances, du 03/09/2024 au 17/09/2024\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("\n4 lignes d'élèves déjà comptées dans un fichier plus ancien n'ont pas été recomptées "
                            "(le tableau des résultats enregistré une seconde fois).\n"),
             std::string::npos)
       << table.out;
-  // A file that only repeats older rows is no sitting of its own.
-  writeResults(c / "objet" / "COPIE.res", {lea, paul}, tuesday + 8 * 86400);
-  EXPECT_NE(runTool({"bilan", c.string()}).out.find("exo-objet : 3 séances, du 03/09/2024 au 10/09/2024\n"),
+  // A file that only repeats an older one is no sitting of its own.
+  writeResults(c / "objet" / "COPIE.res", {lea, paul}, tuesday + 15 * 86400);
+  EXPECT_NE(runTool({"bilan", c.string()}).out.find("exo-objet : 4 séances, du 03/09/2024 au 17/09/2024\n"),
             std::string::npos);
+}
+
+// A pupil who does the same exercise with the same errors at the same place
+// of the table every week has a sitting every week.
+TEST(ClassReport, TheSameRowInEverySittingIsCountedInEach) {
+  ClassFolder folder;
+  const fs::path objet = folder.path / "objet";
+  fs::create_directories(objet);
+  for (int week = 0; week < 5; ++week) {
+    writeResults(objet / ("S" + std::to_string(week) + ".res"),
+                 {{"L\x82" "a", {{1, true, static_cast<unsigned>(week)}}},
+                  {"Paul", {{2, true, static_cast<unsigned>(5 - week)}}},
+                  {"Hugo", {{1, true, 0}}},
+                  {"Tom", {{1, true, 2}}}},
+                 day(2024, 9, 2) + week * 7 * 86400);
+  }
+  const ToolRun run = runTool({"bilan", objet.string()});
+  EXPECT_NE(run.out.find("Hugo                    5      5          0      0,0  pas de changement net (0,0 → 0,0)\n"
+                         "Léa                     5      5          0      2,0  plus d'erreurs (0,5 → 3,5)\n"
+                         "Paul                    5      5          0      3,0  moins d'erreurs (4,5 → 1,5)\n"
+                         "Tom                     5      5          0      2,0  pas de changement net (2,0 → 2,0)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("déjà comptée"), std::string::npos) << run.out;
+}
+
+// The class as the program plays it: Léa and Paul, the teacher saves the
+// results during the class (MARDI.res), then Tom, then FIN; a week later the
+// teacher loads MARDI.res before Zoé works. Each pupil's work is in the
+// report once.
+TEST(ClassReport, AClassPlayedThroughTheProgramCountsEachPupilsWorkOnce) {
+  ClassFolder folder;
+  const fs::path c = folder.path / "classe";
+  const fs::path objet = c / "objet";
+  std::vector<std::string> before;
+  const auto newResults = [&](const TeacherSession& s) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) {
+      const std::string name = e.path().filename().string();
+      if (name.ends_with(".res") && std::find(before.begin(), before.end(), name) == before.end()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // FIN, and the results files that the program wrote.
+  const auto endOfClass = [&](TeacherSession& s) {
+    s.type("FIN");
+    s.enter();
+    EXPECT_TRUE(s.runProgram()) << s.dump();
+    return newResults(s);
+  };
+  // The files get the times of a real class: the sittings last longer than
+  // the test.
+  const std::time_t tuesday = day(2024, 9, 3);
+  {
+    TeacherSession s;
+    s.sentence(0, 0, "il dort");
+    s.pupilLeavesAtOnce("L\x82" "a");
+    s.pupilLeavesAtOnce("Paul");
+    s.teacher();
+    s.command(11);  // "Sauvegarde des résultats"
+    s.entry(0);     // the new-name entry
+    s.newName("MARDI", "");
+    s.confirm();
+    s.command(14);
+    s.pupilLeavesAtOnce("Tom");
+    const std::vector<std::string> written = endOfClass(s);
+    ASSERT_EQ(written, (std::vector<std::string>{"MARDI.res", "Tom.res"}));
+    fs::create_directories(objet);
+    for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) {
+      fs::copy_file(e.path(), objet / e.path().filename());
+      setTime(objet / e.path().filename(), e.path().filename() == "MARDI.res" ? tuesday + 20 * 60
+                                           : e.path().filename() == "Tom.res" ? tuesday + 50 * 60
+                                                                               : tuesday - 3600);
+    }
+  }
+  {
+    TeacherSession s;
+    s.sentence(0, 0, "il dort");
+    fs::copy_file(objet / "MARDI.res", s.folder.path / "MARDI.res");
+    for (const fs::directory_entry& e : fs::directory_iterator(s.folder.path)) before.push_back(e.path().filename().string());
+    s.teacher();
+    s.command(4);  // "Lire les résultats enregistrés"
+    s.entry(0);    // MARDI.res
+    s.confirm();
+    s.anyKey();
+    s.command(14);
+    s.pupilLeavesAtOnce("Zo\x82");
+    const std::vector<std::string> written = endOfClass(s);
+    ASSERT_EQ(written.size(), 1u);
+    fs::copy_file(s.folder.path / written[0], objet / written[0]);
+    setTime(objet / written[0], tuesday + 7 * 86400);
+  }
+  const ToolRun run = runTool({"bilan", c.string(), "--csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "\xEF\xBB\xBFprogramme;élève;séance;date;fichier;exercice;fini;erreurs\n"
+            "exo-objet;Léa;1;2024-09-03;objet/MARDI.res;1;non;0\n"
+            "exo-objet;Paul;1;2024-09-03;objet/MARDI.res;1;non;0\n"
+            "exo-objet;Tom;1;2024-09-03;objet/Tom.res;1;non;0\n"
+            "exo-objet;Zoé;1;2024-09-10;objet/Zo\xc3\xa9.res;1;non;0\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // ----- Dates that a copy lost -----------------------------------------------------------------
@@ -744,6 +848,159 @@ TEST_F(ClassPage, HeadlessChromiumDrawsAPanelPerPupil) {
   for (const std::string& p : panels) {
     EXPECT_LT(p.find("<figcaption>"), p.find("<svg")) << p.substr(0, 300);
     EXPECT_LT(p.find("</svg>"), p.find("<dl class=\"chiffres\">")) << p.substr(0, 300);
+  }
+}
+
+// ----- Taking the class elsewhere with its dates ------------------------------------------
+
+// Each file under a folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, std::time_t>> filesUnder(const fs::path& folder) {
+  std::map<std::string, std::pair<std::string, std::time_t>> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    const auto t = std::chrono::file_clock::to_sys(fs::last_write_time(e.path()));
+    files[fs::relative(e.path(), folder).string()] = {fileText(e.path()),
+                                                      std::chrono::system_clock::to_time_t(
+                                                          std::chrono::time_point_cast<std::chrono::seconds>(t))};
+  }
+  return files;
+}
+
+TEST(ClassArchive, TheClassGoesAndComesBackWithItsDatesAndItsReport) {
+  ClassFolder folder;
+  const fs::path c = makeClass(folder.path);
+  writeResults(c / "objet" / "L\xc3\xa9" "o.res", {{"L\x82o", {{1, true, 1}}}}, day(2024, 9, 23));
+  fs::create_symlink("/etc/passwd", c / "objet" / "passwd.res");
+  std::ofstream(c / "objet" / ".exo-999999-0.tmp") << "une sauvegarde en cours";
+  const fs::path zip = folder.path / "classe.zip";
+  const ToolRun made = runTool({"archiver", c.string(), zip.string()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "9 fichiers de " + c.string() + " dans l'archive " + zip.string() + ", avec leurs dates.\n");
+  EXPECT_EQ(made.err, "objet/passwd.res : lien symbolique : pas mis dans l'archive\n");
+  // An archive is never replaced.
+  const ToolRun again = runTool({"archiver", c.string(), zip.string()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find(" : ce fichier existe déjà : il n'est pas remplacé"), std::string::npos) << again.err;
+
+  // Another tool reads it: the names in UTF-8, the dates of the files.
+  if (inPath("python3")) {
+    const fs::path listing = folder.path / "zip.txt";
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import sys, zipfile\n"
+                          "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                          "    print(i.filename, '%04d-%02d-%02d' % i.date_time[:3])\n",
+                          zip.string()},
+                         listing),
+              0)
+        << fileText(listing.string() + ".err");
+    const std::string names = fileText(listing);
+    EXPECT_NE(names.find("objet/LUNDI1.res 2024-09-02\n"), std::string::npos) << names;
+    EXPECT_NE(names.find("objet/Léo.res 2024-09-23\n"), std::string::npos) << names;
+    EXPECT_EQ(names.find("passwd"), std::string::npos) << names;
+    EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
+  }
+
+  // Brought back into a new folder: the same files, bytes and dates, so
+  // the same report.
+  const fs::path back = folder.path / "retour" / "classe-test";
+  const ToolRun extracted = runTool({"extraire", zip.string(), back.string()});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out, "9 fichiers de l'archive remis dans " + back.string() + ", avec leurs dates.\n");
+  auto original = filesUnder(c);
+  original.erase("objet/.exo-999999-0.tmp");
+  EXPECT_EQ(filesUnder(back), original);
+  EXPECT_EQ(runTool({"bilan", back.string()}).out, runTool({"bilan", c.string()}).out);
+
+  // Over the class itself: the files there, the same, are left as they are;
+  // one that differs stops everything, unless it is to be replaced.
+  std::ofstream(back / "objet" / "notes.txt") << "à revoir, et vite\n";
+  writeResults(back / "objet" / "NOUVEAU.res", {{"Paul", {{4, true, 0}}}}, day(2024, 9, 30));
+  fs::remove(back / "pronom" / "MARDI1.res");
+  const ToolRun refused = runTool({"extraire", zip.string(), back.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "objet/notes.txt : ce fichier est déjà dans le dossier et diffère de celui de l'archive : il "
+                         "n'est pas remplacé (--remplacer pour le remplacer)\nRien n'a été écrit.\n");
+  EXPECT_FALSE(fs::exists(back / "pronom" / "MARDI1.res"));
+  const ToolRun replaced = runTool({"extraire", zip.string(), back.string(), "--remplacer"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "objet/notes.txt : remplacé par celui de l'archive\n"
+                          "2 fichiers de l'archive remis dans " + back.string() +
+                              ", avec leurs dates ; 7 fichiers déjà là, identiques, laissés tels quels.\n");
+  EXPECT_EQ(fileText(back / "objet" / "notes.txt"), "à revoir\n");
+  EXPECT_TRUE(fs::exists(back / "objet" / "NOUVEAU.res"));
+}
+
+TEST(ClassArchive, NoEntryOfAnArchiveIsWrittenOutsideTheClassFolder) {
+  if (!inPath("python3")) GTEST_SKIP() << "python3 is missing: the archives of this test are not made";
+  ClassFolder folder;
+  const fs::path c = folder.path / "classe";
+  const fs::path outside = folder.path / "dehors";
+  fs::create_directories(c);
+  fs::create_directories(outside);
+  // Archives made by another tool, with the names that would lead out.
+  const auto zipWith = [&](const std::string& name, const std::string& entries) {
+    const fs::path zip = folder.path / (name + ".zip");
+    const fs::path log = folder.path / (name + ".log");
+    EXPECT_EQ(runProgram({"python3", "-c",
+                          "import sys, zipfile\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                          "for line in sys.argv[2].split('\\n'):\n"
+                          "    name, kind, data = line.split('|')\n"
+                          "    i = zipfile.ZipInfo(name, (2024, 9, 2, 10, 0, 0))\n"
+                          "    i.create_system = 3\n"
+                          "    i.external_attr = (0o120777 if kind == 'lien' else 0o100644) << 16\n"
+                          "    z.writestr(i, data)\n",
+                          zip.string(), entries},
+                         log),
+              0)
+        << fileText(log.string() + ".err");
+    return zip;
+  };
+  struct Case {
+    std::string name, entries, message;
+  };
+  const Case refusedWhole[] = {
+      {"parent", "objet/a.res|fichier|x\n../dehors/b.res|fichier|x", "« ../dehors/b.res » : « .. » dans le nom"},
+      {"milieu", "objet/../../dehors/b.res|fichier|x", "« .. » dans le nom, qui mène hors du dossier"},
+      {"absolu", ("objet/a.res|fichier|x\n" + (outside / "b.res").string() + "|fichier|x"), "nom absolu"},
+      {"windows", "..\\dehors\\b.res|fichier|x", "« .. » dans le nom"},
+      {"double", "objet/a.res|fichier|x\nobjet/a.res|fichier|y", "« objet/a.res » est deux fois dans l'archive"},
+  };
+  for (const Case& k : refusedWhole) {
+    SCOPED_TRACE(k.name);
+    const ToolRun run = runTool({"extraire", zipWith(k.name, k.entries).string(), c.string(), "--remplacer"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(k.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Rien n'a été écrit.\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(c));
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+  // A link of the archive is not made, and what follows it is not written
+  // through it.
+  const ToolRun link = runTool(
+      {"extraire", zipWith("lien", "objet/lien|lien|" + outside.string() + "\nobjet/b.res|fichier|x").string(),
+       c.string()});
+  EXPECT_EQ(link.status, 0) << link.err;
+  EXPECT_EQ(link.err, "objet/lien : lien : pas extrait\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c / "objet" / "lien")));
+  EXPECT_EQ(fileText(c / "objet" / "b.res"), "x");
+  // A folder of the class that is a link out of it is not gone through.
+  fs::create_directories(c / "sujet-vrai");
+  fs::create_symlink(outside, c / "sujet");
+  const ToolRun through = runTool({"extraire", zipWith("par-lien", "sujet/c.res|fichier|x").string(), c.string()});
+  EXPECT_EQ(through.status, 1);
+  EXPECT_EQ(through.err, "sujet/c.res : un élément du chemin est un lien ou n'est pas un dossier : rien n'est écrit à "
+                         "sa place\nRien n'a été écrit.\n");
+  EXPECT_TRUE(fs::is_empty(outside));
+  // Not an archive at all.
+  std::ofstream(folder.path / "faux.zip") << "pas une archive";
+  const ToolRun bad = runTool({"extraire", (folder.path / "faux.zip").string(), c.string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("faux.zip : ce n'est pas une archive ZIP ou tar lisible"), std::string::npos) << bad.err;
+  // Wrong command lines.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"archiver", c.string()}, {"extraire", "a.zip"}, {"extraire", "a.zip", "b", "c"}, {"extraire", "a.zip", "b", "--tout"}}) {
+    EXPECT_EQ(runTool(args).status, 2) << args.back();
   }
 }
 

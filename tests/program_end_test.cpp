@@ -179,6 +179,17 @@ TEST(ProgramEnd, ARescueThatFailsTooIsTold) {
                           }));
 }
 
+// A fault that the program did not foresee (here the headless platform's
+// script running out, an exception) ends it after the same saves.
+TEST(ProgramEnd, AnUnforeseenFaultSavesAsTheEndDoes) {
+  TeacherSession s;
+  s.sentence(0, 0, "il dort");
+  s.pupilLeavesAtOnce("Marie");
+  EXPECT_FALSE(s.runProgram());  // the script ran out at the first-name prompt
+  EXPECT_EQ(s.read("Marie.res").size(), 272u);
+  EXPECT_TRUE(mentions(s.program.endReport, "résultats des élèves enregistrés dans"));
+}
+
 // A pupil's turn cut short at the exercise choice, after "Menu" left the
 // first exercise (slot 0 of the row is written).
 void turnCutShort(TeacherSession& s, int signal) {

@@ -51,16 +51,24 @@ class Scenario : public KeyScript {
   // ----- Keys (the scripted moves are KeyScript's) -----
   // What a terminal sends for the keys typed (UTF-8 text, escape sequences),
   // turned into key codes as the terminal platform turns it.
+  // The keys are taken as they come, as a program that waits for each one
+  // takes them: the decoder's type-ahead never fills.
   void typeOnTerminal(std::string_view bytes) {
     KeyDecoder decoder;
-    decoder.feed(bytes);
-    decoder.expire();
-    for (;;) {
-      for (int n = decoder.takeRefusals(); n > 0; --n) platform.refusedKey();
-      if (!decoder.ready()) break;
-      const uint8_t code = decoder.pop();
-      platform.key(code, decoder.partsLeft());
+    const auto take = [&] {
+      for (;;) {
+        for (int n = decoder.takeRefusals(); n > 0; --n) platform.refusedKey();
+        if (!decoder.ready()) break;
+        const uint8_t code = decoder.pop();
+        platform.key(code, decoder.partsLeft());
+      }
+    };
+    for (const char byte : bytes) {
+      decoder.feed(static_cast<uint8_t>(byte));
+      take();
     }
+    decoder.expire();
+    take();
   }
   // The terminal goes away (SIGHUP) or a request to stop comes (SIGTERM...)
   // while the program waits for its next key.

@@ -186,6 +186,81 @@ TEST(TerminalPlatform, GivesTheTerminalBackAsItWas) {
   EXPECT_EQ(after.c_oflag, t.settingsBefore().c_oflag);
 }
 
+TEST(TerminalPlatform, TheKeypadTransmitsWhileTheProgramRuns) {
+  PtyTerminal t("xterm-256color");
+  EXPECT_TRUE(contains(t.output(), "\033[?1h\033="));
+  // The entry's own key strings are read: a VT52's up arrow is not Alt+A.
+  PtyTerminal vt52("vt52");
+  vt52.type("\033A\033[3~");
+  EXPECT_EQ(vt52.platform().rawKey(), 0);
+  EXPECT_EQ(vt52.platform().rawKey(), 72);
+  EXPECT_EQ(vt52.platform().rawKey(), 0);
+  EXPECT_EQ(vt52.platform().rawKey(), 83);
+  t.closePlatform();
+  EXPECT_TRUE(contains(t.output(), "\033[?1l\033>"));
+}
+
+// On these entries the very visible cursor's string does not show a hidden
+// cursor: the normal one is sent first.
+TEST(TerminalPlatform, TheCursorShowsAgainInEachShapeAfterHiding) {
+  for (const char* term : {"screen-256color", "mlterm", "konsole", "putty", "rxvt", "gnome-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    PtyTerminal t(term);
+    TerminalPlatform& p = t.platform();
+    for (const CursorShape shape : {CursorShape::Block, CursorShape::Normal, CursorShape::Block}) {
+      p.setCursorShape(CursorShape::Hidden);
+      p.present();
+      EXPECT_TRUE(contains(t.output(), "\033[?25l"));
+      p.setCursorShape(shape);
+      p.present();
+      EXPECT_TRUE(contains(t.output(), "\033[?25h")) << static_cast<int>(shape);
+    }
+  }
+}
+
+// Once the terminal has told its cursor colour, the cursor takes the
+// foreground colour of its cell (black on the grey sentence box) and the
+// terminal gets its own colour back at the end.
+TEST(TerminalPlatform, TheCursorTakesItsCellsForegroundColourOnceTheTerminalHasToldItsOwn) {
+  PtyTerminal t("xterm-256color");
+  TerminalPlatform& p = t.platform();
+  EXPECT_TRUE(contains(t.output(), "\033]12;?\007"));
+  put(p, 5, 10, ' ', 0x70);
+  put(p, 5, 11, 'a', 0x1E);
+  p.setCursor(10, 5);
+  p.setCursorShape(CursorShape::Block);
+  p.present();
+  EXPECT_FALSE(contains(t.output(), "\033]12;#"));  // not before the answer
+  t.type("\033]12;rgb:cccc/cccc/cccc\007");
+  EXPECT_FALSE(p.waitForKey(300));
+  EXPECT_TRUE(contains(t.output(), "\033]12;#000000\007"));
+  p.setCursor(11, 5);
+  p.present();
+  EXPECT_TRUE(contains(t.output(), "\033]12;#FFFF5F\007"));  // yellow, as the palette draws it
+  p.present();
+  EXPECT_FALSE(contains(t.output(), "\033]12;"));  // sent only when it changes
+  t.closePlatform();
+  EXPECT_TRUE(contains(t.output(), "\033]12;rgb:cccc/cccc/cccc\007"));
+  // A terminal that does not answer keeps its colour.
+  PtyTerminal silent("xterm-256color");
+  silent.platform().setCursorShape(CursorShape::Block);
+  silent.platform().present();
+  silent.closePlatform();
+  EXPECT_FALSE(contains(silent.output(), "\033]12;#"));
+}
+
+TEST(TerminalPlatform, AKeyThatDoesNotFitInTheTypeAheadRingsTheBell) {
+  PtyTerminal t;
+  TerminalPlatform& p = t.platform();
+  p.present();
+  t.output();
+  t.type(std::string(20, 'a'));
+  std::vector<int> codes;
+  while (p.waitForKey(300)) codes.push_back(p.rawKey());
+  EXPECT_EQ(codes, std::vector<int>(15, 'a'));
+  EXPECT_EQ(t.output(), "\a\a\a\a\a");
+}
+
 TEST(TerminalPlatform, RefusesWhatIsNotAUsableTerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -207,6 +282,35 @@ TEST(TerminalPlatform, RefusesWhatIsNotAUsableTerminal) {
   EXPECT_TRUE(contains(TerminalPlatform::check(options), "placer le curseur"));
   options.term = "tmux-256color";
   EXPECT_EQ(TerminalPlatform::check(options), "");
+
+  // A locale that names another character set than UTF-8 is refused; one
+  // that names none keeps the terminal in UTF-8.
+  struct Locale {
+    const char* all;
+    const char* lang;
+    bool refused;
+  };
+  const Locale locales[] = {
+      {"", "fr_FR.ISO-8859-15", true}, {"", "fr_FR.ISO-8859-15@euro", true}, {"fr_FR.ISO-8859-1", "fr_FR.UTF-8", true},
+      {"", "fr_FR.UTF-8", false},      {"", "fr_FR.utf8", false},            {"C.UTF-8", "fr_FR.ISO-8859-15", false},
+      {"", "", false},                 {"", "C", false},                     {"", "POSIX", false},
+      {"", "fr_FR", false},
+  };
+  const std::string all = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+  const std::string lang = std::getenv("LANG") ? std::getenv("LANG") : "";
+  const std::string ctype = std::getenv("LC_CTYPE") ? std::getenv("LC_CTYPE") : "";
+  unsetenv("LC_CTYPE");
+  for (const Locale& l : locales) {
+    setenv("LC_ALL", l.all, 1);
+    setenv("LANG", l.lang, 1);
+    const std::string problem = TerminalPlatform::check(options);
+    EXPECT_EQ(problem, l.refused ? "le terminal doit fonctionner en UTF-8 (par exemple LANG=fr_FR.UTF-8)." : "")
+        << "LC_ALL=" << l.all << " LANG=" << l.lang;
+  }
+  setenv("LC_ALL", all.c_str(), 1);
+  setenv("LANG", lang.c_str(), 1);
+  if (!ctype.empty()) setenv("LC_CTYPE", ctype.c_str(), 1);
+  TerminalPlatform::check(options);
   close(slave);
   close(master);
 }

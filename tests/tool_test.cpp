@@ -994,8 +994,8 @@ TEST(ToolCommandLine, AnIncompleteCommandLineSaysWhichArgumentIsMissing) {
   const std::string program = "PROGRAMME (le programme : objet, phrase, pronom ou sujet)";
   const std::string text = "TEXTE (le fichier du texte, ou « - » pour l'entrée standard)";
   const Case cases[] = {
-      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, travail, "
-           "completer, secours ou remettre ; « exo-fichiers --help » affiche le mode d'emploi\n"},
+      {{}, "exo-fichiers : il manque la commande : montrer, verifier, ecrire, defauts, resultats, bilan, archiver, "
+           "extraire, travail, completer, secours ou remettre ; « exo-fichiers --help » affiche le mode d'emploi\n"},
       {{"montrer"}, "exo-fichiers montrer : il manque " + program +
                         "\nutilisation : exo-fichiers montrer PROGRAMME FICHIER.EXO...\n"},
       {{"montrer", "objet"}, "exo-fichiers montrer : il manque FICHIER.EXO (un fichier d'exercice au moins)\n"

@@ -13,6 +13,7 @@
 #include "core/cp437.h"
 #include "core/data.h"
 #include "fichiers/cli/rescued.h"
+#include "fichiers/io/class_archive.h"
 #include "fichiers/io/tool_io.h"
 #include "fichiers/reports/class_report.h"
 #include "fichiers/reports/reports.h"
@@ -418,7 +419,8 @@ std::string comparable(const std::string& name) {
 // ----- The command line ------------------------------------------------------------------------
 
 constexpr std::string_view kCommands =
-    "montrer, verifier, ecrire, defauts, resultats, bilan, travail, completer, secours ou remettre";
+    "montrer, verifier, ecrire, defauts, resultats, bilan, archiver, extraire, travail, completer, secours "
+    "ou remettre";
 
 // One argument of a command: its name in the usage line and what it is.
 struct Argument {
@@ -551,6 +553,31 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kBadCommandLine;
     }
     return bilan(options, out, err);
+  }
+  if (command == "archiver") {
+    line.syntax({{"CLASSE", "le dossier de la classe"}, {"ARCHIVE.zip", "l'archive à écrire"}}, false);
+    if (!line.counted()) return kBadCommandLine;
+    return archiveClass(rest[0], rest[1], out, err);
+  }
+  if (command == "extraire") {
+    std::vector<std::string> names;
+    bool replace = false;
+    for (const std::string& arg : rest) {
+      if (arg == "--remplacer" && !replace) {
+        replace = true;
+      } else if (arg.starts_with("--")) {
+        line.syntax({}, false);
+        line.fault("option inconnue « " + arg + " » : --remplacer");
+        return kBadCommandLine;
+      } else {
+        names.push_back(arg);
+      }
+    }
+    CommandLine positional(command, names, err);
+    positional.syntax({{"ARCHIVE.zip", "l'archive à lire"}, {"CLASSE", "le dossier de la classe"}}, false,
+                      "[--remplacer]");
+    if (!positional.counted()) return kBadCommandLine;
+    return extractClass(names[0], names[1], replace, out, err);
   }
   if (command == "travail") {
     line.syntax({{"FICHIER.trv", "le fichier de travail d'un élève"}}, false);

@@ -39,6 +39,11 @@ std::string reason(int error) {
   }
 }
 
+std::string temporaryName() {
+  static std::atomic<unsigned> counter{0};
+  return ".exo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
 namespace {
 
 // What an entry that is not a regular file is.
@@ -117,9 +122,8 @@ std::optional<Target> checkTarget(const fs::path& given, std::string& why) {
 
 // A new temporary file beside the target, in the programs' own form.
 std::optional<fs::path> createTemporary(const fs::path& folder, FileDescriptor& file, int& error) {
-  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path path = folder / (".exo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
+    const fs::path path = folder / temporaryName();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file.reset(fd);

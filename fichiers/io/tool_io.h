@@ -35,6 +35,11 @@ std::optional<std::string> readStream(std::istream& in, std::string_view name, s
 // Why a call of the system failed (its errno), in French words.
 std::string reason(int error);
 
+// The name of a new temporary file, in the programs' own form
+// (".exo-PID-N.tmp"), which their lists never show and which they clear away
+// when the process is gone.
+std::string temporaryName();
+
 // A file's name as the tool's messages show it (see escapeControls).
 std::string shownPath(const std::filesystem::path& path);
 

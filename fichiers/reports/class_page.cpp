@@ -228,17 +228,23 @@ std::vector<Tick> dateTicks(const TimeScale& scale) {
 
 // ----- One pupil's panel --------------------------------------------------------------------
 
-// The class's median of the errors per finished exercise, sitting by sitting
-// (a results file is a sitting of the class).
+// The class's median of the errors per finished exercise, sitting by sitting:
+// a day of the class, whose results may be in several files (a table holds
+// eight pupils), at the day's first file.
 std::vector<std::pair<std::time_t, double>> classMedian(const ProgramResults& p) {
-  std::map<std::pair<std::time_t, std::string>, std::vector<double>> bySitting;
+  std::map<std::string, std::pair<std::time_t, std::vector<double>>> byDay;
   for (const PupilResults& pupil : p.pupils) {
     for (const Sitting& s : pupil.sittings) {
-      if (const auto v = s.perFinished()) bySitting[{s.time, s.file}].push_back(*v);
+      const auto v = s.perFinished();
+      if (!v) continue;
+      auto [it, added] = byDay.try_emplace(isoDate(s.time), s.time, std::vector<double>());
+      it->second.first = std::min(it->second.first, s.time);
+      it->second.second.push_back(*v);
     }
   }
   std::vector<std::pair<std::time_t, double>> out;
-  for (auto& [sitting, values] : bySitting) {
+  for (auto& [day, sitting] : byDay) {
+    auto& values = sitting.second;
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     out.emplace_back(sitting.first, n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);

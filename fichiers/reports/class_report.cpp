@@ -224,6 +224,40 @@ std::optional<std::string> datesLostIn(const std::vector<std::time_t>& results, 
   return std::nullopt;
 }
 
+// The rows of a later results file that are an older file's rows saved
+// again, by the two ways a table comes to be saved twice:
+// - saved during the class and again later: the later file holds every row
+//   of the older one at its place, and maybe rows after them;
+// - loaded, then pupils worked and the table was saved: the new pupils' rows
+//   are written over the first rows, so the later file holds the older one's
+//   last rows at their places, different rows before them and none after.
+//   This takes two rows at least, and more than half of the older file's:
+//   one or two pupils at the same places doing the same exercises with the
+//   same errors in two sittings is real work.
+// A row is its place in the table, the pupil and the exercises with their
+// finished flags and errors.
+std::vector<int> rowsSavedAgain(const FileOfResults& older, const FileOfResults& later) {
+  std::map<int, decltype(std::declval<RowOfFile>().identity())> rows;
+  for (const RowOfFile& r : later.rows) rows.emplace(r.row, r.identity());
+  const auto same = [&](const RowOfFile& r) {
+    const auto found = rows.find(r.row);
+    return found != rows.end() && found->second == r.identity();
+  };
+  // The older file's last rows that the later one holds the same.
+  std::size_t from = older.rows.size();
+  while (from > 0 && same(older.rows[from - 1])) --from;
+  if (from == older.rows.size()) return {};
+  std::vector<int> repeated;
+  for (std::size_t i = from; i < older.rows.size(); ++i) repeated.push_back(older.rows[i].row);
+  if (from == 0) return repeated;
+  const int last = older.rows.back().row;
+  const bool overwritten = std::all_of(older.rows.begin(), older.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                       [&](const RowOfFile& r) { return rows.count(r.row) > 0; });
+  const bool nothingAfter = std::none_of(later.rows.begin(), later.rows.end(), [&](const RowOfFile& r) { return r.row > last; });
+  if (overwritten && nothingAfter && repeated.size() >= 2 && 2 * repeated.size() > older.rows.size()) return repeated;
+  return {};
+}
+
 void readProgram(const ProgramToRead& toRead, std::time_t now, ClassReading& reading) {
   ProgramResults program;
   program.name = toRead.name;
@@ -283,14 +317,18 @@ void readProgram(const ProgramToRead& toRead, std::time_t now, ClassReading& rea
   std::sort(files.begin(), files.end(), [](const FileOfResults& a, const FileOfResults& b) {
     return a.time != b.time ? a.time < b.time : a.relative < b.relative;
   });
-  std::set<decltype(std::declval<RowOfFile>().identity())> counted;
   std::map<std::string, PupilSittings> pupils;
-  for (const FileOfResults& file : files) {
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const FileOfResults& file = files[f];
+    std::set<int> repeated;
+    for (std::size_t older = 0; older < f; ++older) {
+      for (const int row : rowsSavedAgain(files[older], file)) repeated.insert(row);
+    }
     // The rows of one pupil in this file are one sitting.
     std::map<std::string, std::size_t> here;
     bool any = false;
     for (const RowOfFile& row : file.rows) {
-      if (!counted.insert(row.identity()).second) {
+      if (repeated.count(row.row)) {
         ++program.repeatedRows;
         continue;
       }

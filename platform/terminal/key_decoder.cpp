@@ -38,6 +38,15 @@ std::vector<int> parameters(std::string_view text) {
 
 }  // namespace
 
+const KeyCapability kKeyCapabilities[kKeyCapabilityCount] = {
+    {"kcuu1", kScanUp},    {"kcud1", kScanDown},      {"kcub1", kScanLeft},  {"kcuf1", kScanRight},
+    {"khome", kScanHome},  {"kend", kScanEnd},        {"kpp", kScanPgUp},    {"knp", kScanPgDn},
+    {"kich1", kScanIns},   {"kdch1", kScanDel},       {"kcbt", kScanShiftTab}, {"kf1", kScanF1},
+    {"kf2", kScanF1 + 1},  {"kf3", kScanF1 + 2},      {"kf4", kScanF1 + 3},  {"kf5", kScanF1 + 4},
+    {"kf6", kScanF1 + 5},  {"kf7", kScanF1 + 6},      {"kf8", kScanF1 + 7},  {"kf9", kScanF1 + 8},
+    {"kf10", kScanF1 + 9}, {"kf11", kScanF11},        {"kf12", kScanF12},
+};
+
 uint8_t altScanCode(char c) {
   static constexpr std::string_view kRows[] = {"qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
   static constexpr std::string_view kShiftedRows[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
@@ -60,7 +69,30 @@ void KeyDecoder::feed(std::string_view bytes) {
   for (const char b : bytes) feed(static_cast<uint8_t>(b));
 }
 
+void KeyDecoder::setKeyStrings(std::vector<std::pair<std::string, uint8_t>> strings) {
+  keyStrings_.clear();
+  for (auto& [bytes, scan] : strings) {
+    if (bytes.size() >= 2 && bytes.size() <= kLongestSequence && bytes[0] == '\033') {
+      keyStrings_.emplace_back(std::move(bytes), scan);
+    }
+  }
+}
+
+bool KeyDecoder::keyString(uint8_t byte) {
+  sequence_ += static_cast<char>(byte);
+  for (const auto& [bytes, scan] : keyStrings_) {
+    if (bytes == sequence_) {
+      extended(scan);
+      return true;
+    }
+  }
+  return false;
+}
+
 void KeyDecoder::feed(uint8_t byte) {
+  const bool inSequence = state_ == State::Escape || state_ == State::Csi || state_ == State::Ss3 ||
+                          state_ == State::LinuxFunction;
+  if (inSequence && !keyStrings_.empty() && sequence_.size() < kLongestSequence && keyString(byte)) return;
   switch (state_) {
     case State::Ground: ground(byte); break;
     case State::Escape: escape(byte); break;
@@ -74,69 +106,49 @@ void KeyDecoder::feed(uint8_t byte) {
     case State::MouseX10:
       if (--mouseLeft_ == 0) nothing();
       break;
+    case State::Osc: osc(byte); break;
+    case State::OscEscape:
+      if (byte == '\\') {
+        finishOsc();
+      } else {
+        oscText_.clear();  // a broken string: what follows starts afresh
+        state_ = State::Escape;
+        feed(byte);
+      }
+      break;
   }
-}
-
-uint8_t KeyDecoder::pop() {
-  const uint16_t entry = codes_.front();
-  const auto code = static_cast<uint8_t>(entry);
-  codes_.pop_front();
-  partsLeft_ = 0;
-  for (auto next = codes_.begin(); (entry & kJoined) != 0 && next != codes_.end(); ++next) {
-    ++partsLeft_;
-    if ((*next & kJoined) == 0) break;
-  }
-  // An extended key's 0 is always followed by its scan code.
-  scanPending_ = !scanPending_ && code == 0;
-  return code;
-}
-
-int KeyDecoder::takeRefusals() {
-  int count = 0;
-  while (!codes_.empty() && codes_.front() == kRefusal) {
-    codes_.pop_front();
-    ++count;
-  }
-  return count;
+  if (byte == kEsc && state_ == State::Escape) sequence_.assign(1, static_cast<char>(kEsc));
 }
 
 void KeyDecoder::dropAll() {
-  if (scanPending_ && !codes_.empty()) {
-    const uint16_t scan = codes_.front();
-    codes_.clear();
-    codes_.push_back(scan);
-  } else {
-    codes_.clear();
-  }
+  typeAhead_.clear();
   dropCurrent_ = partial();
 }
 
-void KeyDecoder::push(uint16_t entry) {
-  if (!dropCurrent_) codes_.push_back(entry);
+void KeyDecoder::accepted(bool kept) {
+  if (!kept) ++overflows_;
 }
 
 void KeyDecoder::key(uint8_t code) {
-  push(code);
+  if (!dropCurrent_) accepted(typeAhead_.key(code));
   dropCurrent_ = false;
   state_ = State::Ground;
 }
 
 void KeyDecoder::keys(uint8_t first, uint8_t second) {
-  push(first | kJoined);
-  push(second);
+  if (!dropCurrent_ && !typeAhead_.keys(first, second)) ++overflows_;  // one key pressed
   dropCurrent_ = false;
   state_ = State::Ground;
 }
 
 void KeyDecoder::extended(uint8_t scanCode) {
-  push(0);
-  push(scanCode);
+  if (!dropCurrent_) accepted(typeAhead_.extendedKey(scanCode));
   dropCurrent_ = false;
   state_ = State::Ground;
 }
 
 void KeyDecoder::refused() {
-  push(kRefusal);
+  if (!dropCurrent_) accepted(typeAhead_.refusal());
   dropCurrent_ = false;
   state_ = State::Ground;
 }
@@ -158,9 +170,15 @@ void KeyDecoder::expire() {
       if (params_.empty() && !overlong_) extended(altScanCode('['));
       else nothing();
       break;
+    case State::Osc:
+      if (oscText_.empty()) extended(altScanCode(']'));  // Escape and ] alone: Alt+]
+      else nothing();
+      oscText_.clear();
+      break;
     case State::LinuxFunction:
     case State::Utf8:
-    case State::MouseX10: nothing(); break;
+    case State::MouseX10:
+    case State::OscEscape: nothing(); break;
   }
 }
 
@@ -189,6 +207,9 @@ void KeyDecoder::escape(uint8_t byte) {
   overlong_ = false;
   if (byte == '[') {
     state_ = State::Csi;
+  } else if (byte == ']') {
+    oscText_.clear();
+    state_ = State::Osc;
   } else if (byte == 'O') {
     state_ = State::Ss3;
   } else if (byte == kEsc) {
@@ -345,6 +366,31 @@ void KeyDecoder::utf8(uint8_t byte) {
   const char32_t c = codepoint_;
   if (altPrefix_ || c < utf8Min_ || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return nothing();
   finishCharacter(c);
+}
+
+// An operating system command, the form of the terminal's answers about its
+// colours: up to BEL or ST; only the answer about the cursor colour is kept.
+void KeyDecoder::osc(uint8_t byte) {
+  if (byte == 0x07) return finishOsc();
+  if (byte == kEsc) {
+    state_ = State::OscEscape;
+    return;
+  }
+  if (byte == 0x18 || byte == 0x1A) {  // CAN and SUB cancel the string
+    oscText_.clear();
+    return nothing();
+  }
+  if (oscText_.size() < 2 * kLongestSequence) oscText_ += static_cast<char>(byte);
+}
+
+void KeyDecoder::finishOsc() {
+  static constexpr std::string_view kCursorColour = "12;";
+  const std::string_view text = oscText_;
+  if (text.starts_with(kCursorColour) && text.size() > kCursorColour.size() && text.substr(kCursorColour.size()) != "?") {
+    cursorColour_ = std::string(text.substr(kCursorColour.size()));
+  }
+  oscText_.clear();
+  nothing();
 }
 
 void KeyDecoder::finishCharacter(char32_t c) {

@@ -10,7 +10,15 @@
 // console's "ESC [ [ A" function keys, CSI u and modifyOtherKeys forms, Alt as
 // an Escape prefix, UTF-8 characters. Sequences without a PC key (mouse
 // reports, focus events, answers to queries) are swallowed whole: no part of
-// an escape sequence ever comes out as ordinary keys.
+// an escape sequence ever comes out as ordinary keys. The strings that the
+// terminfo entry names for the keys (setKeyStrings) are read as those keys
+// too, before the built-in table: st sends "ESC [ 4 h" for Insert.
+//
+// The keys wait in a TypeAhead of 15; a key that does not fit is counted
+// (takeOverflows), and the platform rings the bell for it.
+//
+// The terminal's answer to the query of its cursor colour (OSC 12) is kept
+// (cursorColour); other OSC strings are swallowed.
 //
 // Characters come out as their CP437 code, with three exceptions: the
 // no-break spaces are spaces (the CP437 no-break space, FFh, is the end
@@ -21,14 +29,24 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/type_ahead.h"
 
 namespace exo {
 
 class KeyDecoder {
  public:
+  // The terminfo entry's strings of the extended keys, each with its scan
+  // code; only strings that start with Escape are taken (a key string of
+  // plain control bytes, such as Backspace for the left arrow, would take
+  // the key from its own code).
+  void setKeyStrings(std::vector<std::pair<std::string, uint8_t>> strings);
+
   void feed(uint8_t byte);
   void feed(std::string_view bytes);
 
@@ -41,14 +59,20 @@ class KeyDecoder {
 
   // True when a code is next (a refused character stands before it until
   // takeRefusals has taken it).
-  bool ready() const { return !codes_.empty() && codes_.front() != kRefusal; }
-  uint8_t pop();  // the next code; ready() must be true
+  bool ready() const { return typeAhead_.ready(); }
+  uint8_t pop() { return typeAhead_.pop(); }  // the next code; ready() must be true
   // The codes that still come of the character whose code pop gave last (1
   // after the o of oe), 0 for every other key.
-  int partsLeft() const { return partsLeft_; }
+  int partsLeft() const { return typeAhead_.partsLeft(); }
   // Takes the refused characters that stand before the next code (all of
   // them when no code follows) and tells how many there were.
-  int takeRefusals();
+  int takeRefusals() { return typeAhead_.takeRefusals(); }
+  // The keys that did not fit in the type-ahead since the last call.
+  int takeOverflows() { return std::exchange(overflows_, 0); }
+
+  // The cursor colour that the terminal answered (the text after "12;",
+  // such as "rgb:cccc/cccc/cccc"), once it has.
+  const std::optional<std::string>& cursorColour() const { return cursorColour_; }
 
   // Drops every decoded code, and the key still being received when its
   // last bytes come: everything typed so far is lost, and the tail of a
@@ -57,13 +81,16 @@ class KeyDecoder {
   void dropAll();
 
  private:
-  enum class State { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8, MouseX10 };
+  enum class State { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8, MouseX10, Osc, OscEscape };
 
   void ground(uint8_t byte);
   void escape(uint8_t byte);
   void csi(uint8_t byte);
   void ss3(uint8_t byte);
   void utf8(uint8_t byte);
+  void osc(uint8_t byte);
+  void finishOsc();
+  bool keyString(uint8_t byte);  // the byte ends one of the terminfo entry's key strings
   void finishCsi(uint8_t final);
   void finishCodepoint(char32_t c, unsigned modifiers);
   void finishCharacter(char32_t c);
@@ -72,10 +99,7 @@ class KeyDecoder {
   void extended(uint8_t scanCode);
   void refused();  // a character without a key code
   void nothing();  // the sequence ends without a key
-  void push(uint16_t entry);
-
-  static constexpr uint16_t kRefusal = 0x100;  // the mark of a refused character among the codes
-  static constexpr uint16_t kJoined = 0x200;   // the code's character goes on in the next code
+  void accepted(bool kept);
 
   State state_ = State::Ground;
   std::string params_;  // parameter and intermediate bytes of a CSI or SS3
@@ -86,10 +110,21 @@ class KeyDecoder {
   bool altPrefix_ = false;  // the UTF-8 character came after an Escape
   int mouseLeft_ = 0;
   bool dropCurrent_ = false;
-  bool scanPending_ = false;  // the 0 of an extended key was taken, its scan code not yet
-  int partsLeft_ = 0;
-  std::deque<uint16_t> codes_;  // codes, and kRefusal marks
+  TypeAhead typeAhead_;
+  int overflows_ = 0;
+  std::vector<std::pair<std::string, uint8_t>> keyStrings_;
+  std::string sequence_;  // the bytes of the escape sequence so far, from its Escape
+  std::string oscText_;
+  std::optional<std::string> cursorColour_;
 };
+
+// The terminfo capabilities of the extended keys, with their PC scan codes.
+struct KeyCapability {
+  const char* name;
+  uint8_t scanCode;
+};
+inline constexpr int kKeyCapabilityCount = 23;
+extern const KeyCapability kKeyCapabilities[kKeyCapabilityCount];
 
 // The PC scan code of a key of the US layout by its unshifted character
 // (letters in either case), as Alt gives it; 0 when Alt+that key has none.

@@ -44,27 +44,31 @@ int runInTerminal(EngineFactory makeEngine, void (*body)(Program&)) {
   std::unique_ptr<TerminalPlatform> platform = TerminalPlatform::open(options, error);
   if (!platform) return refuse(error);
   EndReport report;
+  std::string unexpected;  // a fault that the program did not foresee (it saved before it ended)
   try {
     Program program(*platform, makeEngine, settings->program);
-    body(program);
+    try {
+      body(program);
+    } catch (const std::exception& e) {
+      unexpected = e.what();
+    }
     report = std::move(program.endReport);
   } catch (const TerminalEnded& ended) {
     report.signal = ended.signal;
   } catch (const std::exception& e) {
-    platform->endPrinterJobs();
-    platform->restore();
-    return refuse(std::string("erreur inattendue : ") + e.what());
+    unexpected = e.what();
   }
   // What the printer still runs is ended once the saves are made, while the
   // signals are still the program's own (a further request cuts it short).
   platform->endPrinterJobs();
   // A request that came while the program saved, with no wait to end: the
   // program still ends by it.
-  if (report.signal == 0) report.signal = platform->stopRequest();
+  if (report.signal == 0 && unexpected.empty()) report.signal = platform->stopRequest();
   platform->restore();
   for (const std::string& line : report.lines) std::fprintf(stderr, "%s : %s\n", program_invocation_short_name, line.c_str());
   std::fflush(stderr);
   logEndLines(report);
+  if (!unexpected.empty()) return refuse("erreur inattendue : " + unexpected);
   if (report.signal != 0) {
     // End the way the signal would have ended the program.
     signal(report.signal, SIG_DFL);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "core/cp437.h"
 #include "platform/terminal/cell_look.h"
@@ -115,10 +116,15 @@ extern "C" void onFatalSignal(int sig) {
   raise(sig);
 }
 
+// The requests to end are held back while one's handler runs: of two that
+// come at once, the first is the one noted first.
 void install(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  if (handler == onEndingSignal) {
+    for (const int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
+  }
   action.sa_flags = flags;
   sigaction(sig, &action, &gPreviousActions[sig]);
 }
@@ -128,9 +134,37 @@ bool utf8Locale() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Cells are drawn as UTF-8 whatever the locale says: a terminal that is not
-// UTF-8 is rare, a locale left unset (LANG missing) is common.
+// The character set that the locale's variables name for the characters
+// (the first of LC_ALL, LC_CTYPE and LANG that is set: "ISO-8859-15" of
+// fr_FR.ISO-8859-15@euro), or "" when it names none (C, POSIX, fr_FR).
+std::string namedCharacterSet() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view locale = value;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view set = locale.substr(dot + 1);
+    return std::string(set.substr(0, set.find('@')));
+  }
+  return {};
+}
+
+bool utf8Name(std::string_view name) {
+  std::string plain;
+  for (const char c : name) {
+    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return plain == "utf8";
+}
+
+// Cells are drawn as UTF-8 whatever the locale says: a locale left unset
+// (LANG missing) or C is common, and such a terminal is most likely UTF-8.
+// A locale that names another character set says that the terminal is not:
+// refused, since its screens would be garbled and é would not come through.
 bool ensureUtf8Locale() {
+  const std::string named = namedCharacterSet();
+  if (!named.empty() && !utf8Name(named)) return false;
   std::setlocale(LC_ALL, "");
   if (utf8Locale()) return true;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
@@ -155,15 +189,13 @@ const char* capability(const char* name) {
 // The pair of a foreground and a different background in eight colours: 1 to 56.
 int eightColourPair(int fg, int bg) { return 1 + bg * 7 + (fg < bg ? fg : fg - 1); }
 
-// The terminal takes what PaletteCells sends (ECMA-48 cursor positioning and
-// colours) and can be written in its bottom right cell without scrolling.
-bool speaksEcma48() {
+// The terminal takes the cursor positioning of PaletteCells (ECMA-48) and can
+// be written in its bottom right cell without scrolling.
+bool positionsAsEcma48() {
   const char* cup = capability("cup");
-  const char* setaf = capability("setaf");
-  if (!cup || !setaf || !capability("clear")) return false;
+  if (!cup || !capability("clear")) return false;
   const std::string positioning = tiparm(cup, 4, 9);
-  const std::string red = tiparm(setaf, 1);
-  return positioning == "\033[5;10H" && red == "\033[31m" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
+  return positioning == "\033[5;10H" && (tigetflag("am") <= 0 || tigetflag("xenl") > 0);
 }
 
 }  // namespace
@@ -265,6 +297,24 @@ bool TerminalPlatform::start(std::string& error) {
   cursorStyles_ = capability("Ss") != nullptr;
   // Alt+letter as Escape and the letter, not as an accented character (xterm).
   sendRaw("\033[?1036h");
+  // The keypad in the mode that the entry's key strings describe (st sends
+  // ESC [ P for Delete and ESC [ 4 h for Insert otherwise); the keys are read
+  // by the entry's strings as well as by the decoder's own table.
+  if (const char* s = capability("smkx")) sendRaw(s);
+  std::vector<std::pair<std::string, uint8_t>> keyStrings;
+  for (const KeyCapability& key : kKeyCapabilities) {
+    if (const char* s = capability(key.name)) keyStrings.emplace_back(s, key.scanCode);
+  }
+  decoder_.setKeyStrings(std::move(keyStrings));
+  // The terminal is asked for its cursor colour, which the cursor takes
+  // back at the end; once it has answered, the cursor is drawn in the
+  // foreground colour of the cell it stands on, as the PC drew it (st's and
+  // kitty's light grey cursor hardly shows on the grey sentence box). Asked
+  // of the terminals that know the cursor colour or the cursor styles or
+  // have the 256-colour palette (kitty's entry has neither of the first
+  // two), which read such a query; one that does not answer keeps its colour.
+  cursorColours_ = colour_ && (capability("Cs") != nullptr || cursorStyles_ || depth_ == Depth::Palette);
+  if (cursorColours_) sendRaw("\033]12;?\007");
   prepareEmergencyRestore();
   growIfSmall();
   return true;
@@ -277,10 +327,12 @@ void TerminalPlatform::setUpColours() {
   // Pair 0 is only used by ncurses itself, to leave the terminal in its own
   // colours after each update.
   use_default_colors();
-  if (COLORS >= 256 && speaksEcma48()) {
+  const std::optional<ColourStrings> palette = terminfoColourStrings();
+  if (palette && positionsAsEcma48()) {
     // The cells are drawn by PaletteCells: ncurses would send the foreground
     // and the background as two sequences and reset them after each update.
     depth_ = Depth::Palette;
+    paletteCells_ = PaletteCells(*palette);
     clearScreen_ = capability("clear");
   } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
     depth_ = Depth::Sixteen;
@@ -312,12 +364,45 @@ void TerminalPlatform::prepareEmergencyRestore() {
   for (const char* name : {"sgr0", "cnorm", "rmcup"}) {
     if (const char* s = capability(name)) bytes += s;
   }
-  if (cursorStyles_) bytes += "\033[0 q";
-  bytes += "\033[?1036l";
+  bytes += endingBytes();
+  gRestoreFd = -1;  // no restore from a handler while the bytes change
   gRestoreSize = std::min(bytes.size(), sizeof gRestoreBytes);
   std::memcpy(gRestoreBytes, bytes.data(), gRestoreSize);
   gRestoreTermios = savedTermios_;
   gRestoreFd = options_.inputFd;
+}
+
+// What the program changed beyond ncurses, put back: the cursor style, the
+// cursor colour, the keypad mode, the Alt key.
+std::string TerminalPlatform::endingBytes() {
+  std::string bytes;
+  if (cursorStyles_) bytes += "\033[0 q";
+  if (!cursorColourSet_.empty() && decoder_.cursorColour()) bytes += cursorColourString(*decoder_.cursorColour());
+  if (const char* s = capability("rmkx")) bytes += s;
+  bytes += "\033[?1036l";
+  return bytes;
+}
+
+std::string TerminalPlatform::cursorColourString(const std::string& colour) {
+  if (const char* cs = capability("Cs")) return tiparm(cs, colour.c_str());
+  return "\033]12;" + colour + "\007";
+}
+
+// The bytes that give the cursor the foreground colour of the cell it stands
+// on, when it has changed; none before the terminal has told its own colour.
+std::string TerminalPlatform::cursorColourChange() {
+  if (!cursorColours_ || shape_ == CursorShape::Hidden || !decoder_.cursorColour()) return {};
+  const int row = std::clamp(cursorRow_, 0, kScreenRows - 1);
+  const int column = std::clamp(cursorColumn_, 0, kScreenColumns - 1);
+  const int foreground = colourLook(video_[static_cast<std::size_t>(row * kScreenColumns + column)].attr).foreground;
+  const uint32_t rgb = depth_ == Depth::Palette ? paletteRgb(paletteColour(foreground)) : kPcRgb[foreground];
+  char name[8];
+  std::snprintf(name, sizeof name, "#%06X", static_cast<unsigned>(rgb));
+  if (cursorColourSet_ == name) return {};
+  const bool first = cursorColourSet_.empty();
+  cursorColourSet_ = name;
+  if (first) prepareEmergencyRestore();  // from now on the colour is given back too
+  return cursorColourString(name);
 }
 
 void TerminalPlatform::restore() {
@@ -325,10 +410,11 @@ void TerminalPlatform::restore() {
     sendRaw(paletteCells_.reset());
     set_term(screen_);
     curs_set(1);
+    const std::string ending = endingBytes();
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
-    sendRaw(cursorStyles_ ? "\033[0 q\033[?1036l" : "\033[?1036l");
+    sendRaw(ending);
   }
   if (outFile_) std::fclose(outFile_);
   if (inFile_) std::fclose(inFile_);
@@ -440,12 +526,17 @@ void TerminalPlatform::drawCell(int index) {
 void TerminalPlatform::applyCursorShape() {
   if (shape_ == CursorShape::Hidden) {
     curs_set(0);
-  } else if (cursorStyles_) {
-    curs_set(1);
+    shownShape_ = static_cast<int>(shape_);
+    return;
+  }
+  // Shown with cnorm first: on many entries (screen, mlterm, konsole, putty,
+  // rxvt...) the very visible cursor's string does not undo the hidden one.
+  curs_set(1);
+  if (cursorStyles_) {
     // Steady block or steady underline; sent once ncurses has sent the rest.
     pendingStyle_ = tiparm(capability("Ss"), shape_ == CursorShape::Block ? 2 : 4);
-  } else {
-    curs_set(shape_ == CursorShape::Block ? 2 : 1);
+  } else if (shape_ == CursorShape::Block) {
+    curs_set(2);
   }
   shownShape_ = static_cast<int>(shape_);
 }
@@ -485,7 +576,7 @@ void TerminalPlatform::present() {
     shownColumn_ = column;
   }
   if (changed) wrefresh(stdscr);
-  if (!pendingStyle_.empty()) sendRaw(std::exchange(pendingStyle_, {}));
+  sendRaw(std::exchange(pendingStyle_, {}) + cursorColourChange());
 }
 
 void TerminalPlatform::presentPalette() {
@@ -507,10 +598,13 @@ void TerminalPlatform::presentPalette() {
     shownColumn_ = column;
   }
   out += std::exchange(pendingStyle_, {});
+  out += cursorColourChange();
   sendRaw(out);
 }
 
 void TerminalPlatform::sendRaw(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (outFile_) std::fflush(outFile_);  // after what ncurses has written
   while (!bytes.empty()) {
     const ssize_t n = write(options_.outputFd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -561,8 +655,14 @@ void TerminalPlatform::takeSignals() {
 void TerminalPlatform::settleEscape() {
   if (decoder_.partial() && Clock::now() - lastInput_ >= kEscapeDelay) decoder_.expire();
   if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
-  // A character without a key code is refused with the bell when the program comes to it.
-  for (int n = decoder_.takeRefusals(); n > 0; --n) bell();
+  // A key that did not fit in the type-ahead rings the bell at once; a
+  // character without a key code when the program comes to it.
+  for (int n = decoder_.takeOverflows() + decoder_.takeRefusals(); n > 0; --n) bell();
+  // The terminal has told its cursor colour: the cursor may take its cell's.
+  if (cursorColours_ && !colourAnswered_ && decoder_.cursorColour()) {
+    colourAnswered_ = true;
+    present();
+  }
 }
 
 // The milliseconds to wait for a time to come, rounded up; -1 once it has come.

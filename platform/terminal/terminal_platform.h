@@ -13,7 +13,13 @@
 // it shows a short notice instead of the screen.
 //
 // Keyboard: bytes are read from the terminal in raw mode (Ctrl+C, Ctrl+Z,
-// Ctrl+S and Ctrl+Q are plain keys) and decoded by KeyDecoder.
+// Ctrl+S and Ctrl+Q are plain keys), its keypad in the mode of the entry's
+// key strings (smkx), and decoded by KeyDecoder; at most 15 keys wait, and
+// the bell rings for a key that does not fit.
+//
+// Cursor: shown in each shape on every entry; drawn in the foreground colour
+// of the cell it stands on once the terminal has told its own cursor colour,
+// which it gets back at the end.
 //
 // Sound: the tones go to the sound card (TonePlayer); the bell is the
 // terminal's own.
@@ -121,6 +127,9 @@ class TerminalPlatform final : public Platform {
   void drawCell(int index);
   void presentPalette();
   void applyCursorShape();
+  std::string endingBytes();
+  std::string cursorColourString(const std::string& colour);
+  std::string cursorColourChange();
   // Waits at most timeoutMs (-1: no limit) for input or a signal and takes
   // what came; throws TerminalEnded when the program must end.
   void pump(int timeoutMs);
@@ -143,6 +152,9 @@ class TerminalPlatform final : public Platform {
   Depth depth_ = Depth::Monochrome;
   bool colour_ = false;
   bool cursorStyles_ = false;  // DECSCUSR (terminfo Ss)
+  bool cursorColours_ = false;  // the terminal was asked for its cursor colour
+  bool colourAnswered_ = false;
+  std::string cursorColourSet_;  // the cursor colour last sent; empty: the terminal's own
   std::string pendingStyle_;
 
   VideoMemory video_{};

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <thread>
 
 #include "tests/e2e/tmux.h"
 
@@ -34,39 +33,6 @@ std::set<std::string> names(const fs::path& folder) {
 }
 
 Bytes defaultFile(const std::string& name) { return readBytes(fs::path(EXO_DEFAULTS_DIR) / name); }
-
-// The colours and characters of every cell: a highlight move changes them.
-std::vector<std::string> looks(const Screen& screen) {
-  std::vector<std::string> all;
-  for (const auto& row : screen.cells) {
-    for (const ScreenCell& c : row) all.push_back(c.text + char(c.pcAttribute() & 0xFF));
-  }
-  return all;
-}
-
-// The screen once it has stayed the same for a moment: the program has drawn
-// it whole and waits for a key.
-std::vector<std::string> settled(TmuxSession& session) {
-  auto last = looks(session.capture());
-  for (int polls = 0; polls < 50; ++polls) {
-    std::this_thread::sleep_for(100ms);
-    auto now = looks(session.capture());
-    if (now == last) break;
-    last = std::move(now);
-  }
-  return last;
-}
-
-// A key for a menu or a list, sent once the menu is drawn, and again when
-// the program's flush of the type-ahead, as it opened the menu, took it.
-void menuKey(TmuxSession& session, std::string_view key) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const auto before = settled(session);
-    session.send(key);
-    if (session.waitUntil([&](const Screen& now) { return looks(now) != before; }, 2s)) return;
-  }
-  ADD_FAILURE() << "the program did not take " << key << "\n" << session.screen();
-}
 
 class Launcher : public ::testing::Test {
  protected:
@@ -142,20 +108,20 @@ TEST_F(Launcher, EachProgramSeesOnlyItsOwnExercises) {
     phrase.type("mazu");
     phrase.send("Enter");
     ASSERT_TRUE(phrase.waitFor("Sauvegarde des exercices")) << phrase.screen();
-    menuKey(phrase, "Right");  // item 8, then 10: "Sauvegarde des exercices"
-    menuKey(phrase, "Down");
-    menuKey(phrase, "Down");
-    menuKey(phrase, "Enter");
+    phrase.send("Right");  // item 8, then 10: "Sauvegarde des exercices"
+    phrase.send("Down");
+    phrase.send("Down");
+    phrase.send("Enter");
     ASSERT_TRUE(phrase.waitFor("Exercice 4")) << phrase.screen();
-    menuKey(phrase, "Enter");  // Exercice 1
+    phrase.send("Enter");  // Exercice 1
     ASSERT_TRUE(phrase.waitFor("ZABCOP1.EXO")) << phrase.screen();
     EXPECT_EQ(phrase.screen().find("ZABCOB"), std::string::npos) << phrase.screen();
-    menuKey(phrase, "Enter");  // the first entry of the list
+    phrase.send("Enter");  // the first entry of the list
     ASSERT_TRUE(phrase.waitFor("CONFIRMER")) << phrase.screen();
-    menuKey(phrase, "Enter");
+    phrase.send("Enter");
     ASSERT_TRUE(phrase.waitFor("Initialiser")) << phrase.screen();  // back in the teacher menu
-    for (int i = 0; i < 4; ++i) menuKey(phrase, "Down");  // from item 10 to 14: "Fin"
-    menuKey(phrase, "Enter");
+    for (int i = 0; i < 4; ++i) phrase.send("Down");  // from item 10 to 14: "Fin"
+    phrase.send("Enter");
     finish(phrase);
   }
   EXPECT_EQ(names(class_), (std::set<std::string>{"objet", "phrase"}));
@@ -212,13 +178,13 @@ TEST_F(Launcher, KeepsWhatAFailingProgramSaysUntilEnter) {
   session.type("marie");
   session.send("Enter");
   ASSERT_TRUE(session.waitFor("Exercices")) << session.screen();
-  menuKey(session, "Right");
-  menuKey(session, "Enter");
+  session.send("Right");
+  session.send("Enter");
   ASSERT_TRUE(session.waitFor("Exercice 4")) << session.screen();
-  menuKey(session, "Enter");  // Exercice 1
+  session.send("Enter");  // Exercice 1
   ASSERT_TRUE(session.waitFor("Mémoire")) << session.screen();
-  for (int i = 0; i < 5; ++i) menuKey(session, "Right");
-  menuKey(session, "Enter");  // Fin: Marie's row is recorded
+  for (int i = 0; i < 5; ++i) session.send("Right");
+  session.send("Enter");  // Fin: Marie's row is recorded
   ASSERT_TRUE(session.waitFor("Veuillez écrire votre prénom")) << session.screen();
   session.type("FIN");
   session.send("Enter");
@@ -230,6 +196,20 @@ TEST_F(Launcher, KeepsWhatAFailingProgramSaysUntilEnter) {
   ASSERT_TRUE(session.waitForExit()) << session.screen();
   EXPECT_EQ(session.exitStatus(), 1);
   EXPECT_FALSE(fs::exists(class_ / "objet" / "Marie.res"));
+}
+
+// A locale that names another character set than UTF-8: the program would
+// refuse it; the launcher says how to start it in UTF-8, and makes nothing.
+TEST(LauncherCommandLine, SaysHowToStartTheProgramInUtf8) {
+  const fs::path classFolder = fs::temp_directory_path() / ("exo-e2e-latin9-" + std::to_string(getpid()));
+  const CommandResult run = runCommand({binary("exo-lancer").string(), "exo-phrase"},
+                                       {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "fr_FR.ISO-8859-15@euro"},
+                                        {"EXO_CLASS_DIR", classFolder.string()}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("exo-lancer : le terminal doit fonctionner en UTF-8"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("    LANG=fr_FR.UTF-8 xterm -tn xterm-256color -e exo-lancer exo-phrase\n"),
+            std::string::npos) << run.errors;
+  EXPECT_FALSE(fs::exists(classFolder));
 }
 
 // What a program's end could not save waits in the rescue folder: the
@@ -276,7 +256,7 @@ TEST(LauncherWindow, EachTerminalIsGivenItsOwnSizeOption) {
     std::string options;   // before the launcher's path
   };
   const Case cases[] = {
-      {"xterm", "x-terminal-emulator", "-geometry 80x25 -e"},
+      {"xterm", "x-terminal-emulator", "-tn xterm-256color -geometry 80x25 -e"},
       {"urxvt", "x-terminal-emulator", "-geometry 80x25 -e"},
       {"gnome-terminal.wrapper", "gnome-terminal", "--geometry=80x25 --"},
       {"xfce4-terminal.wrapper", "xfce4-terminal", "--geometry=80x25 -x"},

@@ -16,6 +16,7 @@
 #include "core/cp437.h"
 #include "tests/e2e/terminal_probe.h"
 #include "tests/e2e/tmux.h"
+#include "tests/terminfo_entries.h"
 #include "tests/tone_samples.h"
 
 namespace exo::e2e {
@@ -147,6 +148,53 @@ TEST_F(Probe, DecodesTheKeys) {
   expectCleanEnd(*session);
 }
 
+// The editing, cursor and function keys under every TERM a school is likely
+// to have, as each terminal sends them in the keypad mode that the program
+// asks for at start (smkx; its reset at the end): measured in xterm, st,
+// rxvt-unicode, mlterm and tmux; konsole's, PuTTY's, screen's and the Linux
+// console's as they document them.
+TEST_F(Probe, TheKeysOfEveryTerminalASchoolHas) {
+  // Delete, Insert, Home, End, PageUp, PageDown, Up, Down, Right, Left.
+  using Keys = std::array<const char*, 10>;
+  const Keys xterm = {"\033[3~", "\033[2~", "\033OH", "\033OF", "\033[5~", "\033[6~", "\033OA", "\033OB", "\033OC", "\033OD"};
+  const Keys tilde = {"\033[3~", "\033[2~", "\033[1~", "\033[4~", "\033[5~", "\033[6~", "\033OA", "\033OB", "\033OC", "\033OD"};
+  const Keys rxvt = {"\033[3~", "\033[2~", "\033[7~", "\033[8~", "\033[5~", "\033[6~", "\033[A", "\033[B", "\033[C", "\033[D"};
+  using Functions = std::array<const char*, 10>;
+  const Functions vt220 = {"\033OP", "\033OQ", "\033OR", "\033OS", "\033[15~", "\033[17~", "\033[18~", "\033[19~", "\033[20~", "\033[21~"};
+  const Functions vt100 = {"\033[11~", "\033[12~", "\033[13~", "\033[14~", "\033[15~", "\033[17~", "\033[18~", "\033[19~", "\033[20~", "\033[21~"};
+  const Functions linuxConsole = {"\033[[A", "\033[[B", "\033[[C", "\033[[D", "\033[[E", "\033[17~", "\033[18~", "\033[19~", "\033[20~", "\033[21~"};
+  struct Terminal {
+    const char* term;
+    Keys keys;
+    Functions functions;
+  };
+  const Terminal terminals[] = {
+      {"xterm", xterm, vt220},          {"xterm-256color", xterm, vt220},        {"st-256color", tilde, vt220},
+      {"rxvt-unicode-256color", rxvt, vt100}, {"screen-256color", tilde, vt220}, {"tmux-256color", tilde, vt220},
+      {"linux", tilde, linuxConsole},   {"putty-256color", tilde, vt100},        {"mlterm", xterm, vt220},
+      {"konsole", xterm, vt220},
+  };
+  const int scanCodes[] = {83, 82, 71, 79, 73, 81, 72, 80, 77, 75};
+  for (const Terminal& t : terminals) {
+    SCOPED_TRACE(t.term);
+    auto session = start(probe({{"TERM", t.term}}));
+    // The keypad mode that the entry's key strings are written for.
+    TerminfoEntry entry(t.term);
+    ASSERT_TRUE(entry.ok());
+    const std::string smkx = TerminfoEntry::string("smkx");
+    EXPECT_EQ(session->format("#{keypad_flag}"), smkx.find("\033=") != std::string::npos ? "1" : "0");
+    EXPECT_EQ(session->format("#{keypad_cursor_flag}"), smkx.find("\033[?1h") != std::string::npos ? "1" : "0");
+    std::vector<int> codes;
+    for (int k = 0; k < 20; ++k) {
+      session->sendBytes(k < 10 ? t.keys[static_cast<std::size_t>(k)] : t.functions[static_cast<std::size_t>(k - 10)]);
+      codes.insert(codes.end(), {0, k < 10 ? scanCodes[k] : 59 + (k - 10)});
+      ASSERT_TRUE(session->waitForRow(kKeysRow, latestCodes(codes))) << "key " << k << "\n" << session->screen();
+    }
+    expectCleanEnd(*session);
+    EXPECT_EQ(session->format("#{keypad_flag} #{keypad_cursor_flag}"), "0 0");
+  }
+}
+
 TEST_F(Probe, ThePcColoursWhateverTheTerminalsTheme) {
   // A terminal with the 256-colour palette: every colour is an entry beyond
   // the first 16, which themes change, and shows the PC colour it stands for.
@@ -238,7 +286,7 @@ TEST_F(Probe, WaitForKeyEndsWithAKey) {
   auto session = start();
   session->type("w");
   ASSERT_TRUE(session->waitForRow(kStatusRow, "attente")) << session->screen();
-  session->type("x");
+  session->typeDuringTimedWait("x");
   EXPECT_TRUE(session->waitForRow(kStatusRow, "attente : oui")) << session->screen();
   EXPECT_TRUE(session->waitForRow(kKeysRow, "119 120")) << session->screen();
   expectCleanEnd(*session);

@@ -1,13 +1,17 @@
 #include "tests/e2e/tmux.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -336,18 +340,152 @@ std::string TmuxSession::readFile(const std::string& name) const {
   return text.str();
 }
 
-void TmuxSession::send(std::string_view key) { tmux({"send-keys", "-t", "exo", std::string(key)}); }
+namespace {
 
-void TmuxSession::type(std::string_view text) { tmux({"send-keys", "-t", "exo", "-l", std::string(text)}); }
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The processes of the pane: the one it started and its descendants.
+std::vector<pid_t> processTree(pid_t root) {
+  std::vector<pid_t> tree;
+  if (root <= 0) return tree;
+  std::multimap<pid_t, pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    pid_t p = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), p).ec != std::errc() || p <= 0) continue;
+    const std::string stat = readText("/proc/" + name + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    children.emplace(parent, p);
+  }
+  tree.push_back(root);
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const auto [first, last] = children.equal_range(tree[i]);
+    for (auto it = first; it != last; ++it) tree.push_back(it->second);
+  }
+  return tree;
+}
+
+// The main thread's count of waits (voluntary context switches); -1 when gone.
+long waitCount(pid_t p) {
+  const std::string status = readText("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/status");
+  static constexpr std::string_view kField = "voluntary_ctxt_switches:";
+  const std::size_t at = status.find(kField);
+  if (at == std::string::npos) return -1;
+  return std::strtol(status.c_str() + at + kField.size(), nullptr, 10);
+}
+
+enum class Reading { No, Poll, Read };
+
+// Whether the main thread (not the tone's) is blocked reading the terminal:
+// a poll with no time limit (or, for a timed wait, with one), or a read of
+// standard input (a shell's read; never for a timed wait). /proc gives the
+// call's number and its arguments: "number arg1 ... arg6 sp pc".
+Reading blockedReading(pid_t p, bool timed) {
+  std::istringstream call(readText("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/syscall"));
+  long number = -1;
+  if (!(call >> number)) return Reading::No;  // "running"
+  uint64_t args[6] = {};
+  for (uint64_t& a : args) call >> std::hex >> a;
+  if (!call) return Reading::No;
+  if (number == SYS_read) return !timed && args[0] == 0 ? Reading::Read : Reading::No;
+#ifdef SYS_poll
+  if (number == SYS_poll) return (static_cast<int32_t>(args[2]) >= 0) == timed ? Reading::Poll : Reading::No;
+#endif
+  if (number == SYS_ppoll) return (args[2] != 0) == timed ? Reading::Poll : Reading::No;
+  return Reading::No;
+}
+
+// Whether the terminal gathers a line before a read gets it (a shell's read).
+bool canonical(const std::string& tty) {
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios t{};
+  const bool lines = tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
+  close(fd);
+  return lines;
+}
+
+}  // namespace
+
+bool TmuxSession::waitForRead(Wait wait, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    for (const pid_t p : processTree(pid())) {
+      const long before = waitCount(p);
+      const Reading reading = blockedReading(p, wait == Wait::Timed);
+      if (before < 0 || reading == Reading::No || waitCount(p) != before) continue;
+      // Still in the wait that the last key was sent in: that key is not
+      // taken yet. A read of a terminal that gathers lines is woken only by
+      // Enter, and nothing flushes the line meanwhile.
+      const auto sent = keySentAt_.find(p);
+      if (sent != keySentAt_.end() && before <= sent->second &&
+          !(reading == Reading::Read && canonical(paneTty()))) {
+        continue;
+      }
+      reader_ = p;
+      readerWaits_ = before;
+      return true;
+    }
+    if (exitStatus() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+const std::string& TmuxSession::paneTty() {
+  if (paneTty_.empty()) paneTty_ = format("#{pane_tty}");
+  return paneTty_;
+}
+
+bool TmuxSession::waitForKeyRead(std::chrono::milliseconds timeout) { return waitForRead(Wait::Unlimited, timeout); }
+
+void TmuxSession::deliver(std::vector<std::string> args, std::string_view what, Wait wait) {
+  if (!waitForRead(wait, kKeyTimeout)) {
+    ADD_FAILURE() << "the program did not wait for a key; not sent: " << what << "\n" << screen();
+    return;
+  }
+  args.insert(args.begin(), {"send-keys", "-t", "exo"});
+  tmux(std::move(args));
+  keySentAt_[reader_] = readerWaits_;
+}
+
+void TmuxSession::send(std::string_view key) { deliver({std::string(key)}, key); }
+
+void TmuxSession::type(std::string_view text) {
+  // At most 15 keys at a time, as many as the keyboard's type-ahead holds.
+  constexpr std::size_t kTypeAhead = 15;
+  while (!text.empty()) {
+    std::size_t end = 0;
+    for (std::size_t keys = 0; end < text.size() && keys < kTypeAhead; ++keys) {
+      ++end;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    deliver({"-l", std::string(text.substr(0, end))}, text.substr(0, end));
+    text.remove_prefix(end);
+  }
+}
+
+void TmuxSession::typeDuringTimedWait(std::string_view text) {
+  deliver({"-l", std::string(text)}, text, Wait::Timed);
+}
 
 void TmuxSession::sendBytes(std::string_view bytes) {
-  std::vector<std::string> args = {"send-keys", "-t", "exo", "-H"};
+  std::vector<std::string> args = {"-H"};
   for (const char c : bytes) {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
     args.emplace_back(hex);
   }
-  tmux(args);
+  deliver(std::move(args), "bytes");
 }
 
 void TmuxSession::resize(int columns, int rows) {

@@ -5,6 +5,13 @@
 // texts with a deadline and reads the cells (character and colours) and the
 // cursor back. The server is killed when the session ends.
 //
+// A key goes to the program only while it waits for one: its process (or the
+// launcher's, or a shell's read) is blocked reading the terminal with no time
+// limit, as /proc shows it, and it has woken from the wait in which the last
+// key was sent. So no key is ever sent before the program asks for it (a
+// menu's flush of the type-ahead would lose it) or twice, however busy the
+// machine.
+//
 //   TmuxSession session({.program = e2e::binary("exo-objet"), .folder = dir});
 //   ASSERT_TRUE(session.waitFor("Veuillez")) << session.screen();
 //   session.type("Marie");
@@ -21,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +40,8 @@ namespace exo::e2e {
 using namespace std::chrono_literals;
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout = 10s;
+// How long a key waits for the program to ask for it: a start on a busy machine.
+inline constexpr std::chrono::milliseconds kKeyTimeout = 30s;
 
 // The path of an executable built next to the tests (exo-objet, ...).
 std::filesystem::path binary(std::string_view name);
@@ -93,12 +103,19 @@ class TmuxSession {
 
   static bool available();  // tmux can be run
 
-  // Keys. send takes tmux key names ("Up", "Enter", "BSpace", "Escape", "F1",
-  // "C-t", "M-t"); type sends a text as it is typed (UTF-8); sendBytes sends
-  // raw bytes, as a terminal would for a key.
+  // Keys, each sent once the program waits for a key (the test fails when it
+  // does not within the timeout). send takes tmux key names ("Up", "Enter",
+  // "BSpace", "Escape", "F1", "C-t", "M-t"); type sends a text as it is typed
+  // (UTF-8), at most 15 keys at a time, the keyboard's type-ahead; sendBytes
+  // sends raw bytes, as a terminal would for a key. typeDuringTimedWait sends
+  // while the program waits with a time limit (a key that ends a pause).
   void send(std::string_view key);
   void type(std::string_view text);
   void sendBytes(std::string_view bytes);
+  void typeDuringTimedWait(std::string_view text);
+  // Whether the program waits for a key now (blocked reading the terminal
+  // with no time limit, woken since the last key), waiting at most timeout.
+  bool waitForKeyRead(std::chrono::milliseconds timeout = kKeyTimeout);
   void resize(int columns, int rows);
   void signal(int sig);  // to the program itself
   void closeTerminal();  // the pane goes away, as when its window is closed
@@ -129,6 +146,10 @@ class TmuxSession {
 
  private:
   std::string tmux(std::vector<std::string> args, int* status = nullptr) const;
+  enum class Wait { Unlimited, Timed };
+  bool waitForRead(Wait wait, std::chrono::milliseconds timeout);
+  // Sends the tmux command of a key once the program waits for it.
+  void deliver(std::vector<std::string> args, std::string_view what, Wait wait = Wait::Unlimited);
   std::string readFile(const std::string& name) const;
 
   SessionOptions options_;
@@ -136,6 +157,13 @@ class TmuxSession {
   std::filesystem::path folder_;  // where the program runs
   std::string socket_;
   bool ownFolder_ = false;
+  // The process that waits for the next key, and its count of waits then
+  // (voluntary context switches); per process, the count when it was sent a key.
+  const std::string& paneTty();
+  std::string paneTty_;
+  pid_t reader_ = 0;
+  long readerWaits_ = 0;
+  std::map<pid_t, long> keySentAt_;
 };
 
 }  // namespace exo::e2e
