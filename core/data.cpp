@@ -91,6 +91,9 @@ void DataModel::clearSentence() {
 void DataModel::recordResult(std::string_view firstName, int slot, int exercise, unsigned errors, bool finished) {
   if (state.inputMode != InputMode::kLive || results.resultsRowCount >= kResultRows || slot < 0 || slot > 3) return;
   StudentRow& row = results.rows[static_cast<std::size_t>(results.resultsRowCount)];
+  // A turn's first result makes the row the pupil's alone: a row that a
+  // loaded file brought keeps none of its results beside the pupil's name.
+  if (slot == 0) row.reset();
   setFieldText(row.firstName, kFirstNameSize, firstName);
   row.slotExercise[slot] = static_cast<uint8_t>(exercise);
   row.setErrors(slot, static_cast<uint16_t>(std::min(errors, 0xFFFFu)));

@@ -97,6 +97,42 @@ TEST(Safekeeping, ALoadSavesTheRowsItReplacesAndTheEndSavesOnlyTheRowsRecordedSi
                                                                  saved(s, "résultats des élèves", "Zoe.res")}));
 }
 
+// The next pupil's row, over a loaded row, holds that pupil's results alone:
+// none of the loaded pupil's exercises stay beside the new first name.
+TEST(Safekeeping, APupilsRowOverALoadedRowKeepsNoneOfItsResults) {
+  TeacherSession s;
+  s.sentence(0, 0, "il dort");
+  ResultsTable monday;
+  for (int row = 0; row < 2; ++row) {
+    setFieldText(monday.rows[row].firstName, kFirstNameSize, row == 0 ? "Marie" : "Jean-Christophe");
+    for (int slot = 0; slot < 4; ++slot) {
+      monday.rows[row].slotExercise[slot] = static_cast<uint8_t>(slot);
+      monday.rows[row].slotFinished[slot] = 1;
+      monday.rows[row].setErrors(slot, 7);
+    }
+  }
+  Bytes file(272, 0);
+  std::memcpy(file.data(), monday.rows.data(), sizeof monday.rows);
+  s.write("LUNDI.res", file);
+  s.pupilLeavesAtOnce("Paul");
+  s.teacher();
+  readFirstResultsFile(s);
+  s.command(14);
+  s.pupilLeavesAtOnce("Zoe");  // row 1, over Jean-Christophe's
+  s.type("FIN");
+  s.enter();
+  ASSERT_TRUE(s.runProgram()) << s.dump();
+  const StudentRow& zoe = s.row(1);
+  EXPECT_EQ(zoe.name(), "Zoe");
+  EXPECT_EQ(zoe.slotExercise[0], 0);
+  for (int slot = 1; slot < 4; ++slot) {
+    EXPECT_EQ(zoe.slotExercise[slot], 0x32) << slot;
+    EXPECT_EQ(zoe.slotFinished[slot], 0) << slot;
+    EXPECT_EQ(zoe.errors(slot), 0) << slot;
+  }
+  EXPECT_EQ(rowNames(s.read("Zoe.res")), (std::vector<std::string>{"Zoe", "", "", "", "", "", "", ""}));
+}
+
 // The rows recorded since the last save come from the table's first row on,
 // in order, whatever rows they were recorded in.
 TEST(Safekeeping, TheRowsRecordedSinceALoadAreSavedFromTheFirstRowOn) {

@@ -42,7 +42,8 @@ class TerminfoEntry {
     close(fd);
   }
   ~TerminfoEntry() {
-    if (ok_) del_curterm(cur_term);
+    // A hardcopy or generic entry is refused, and yet made current.
+    if (cur_term != previous_) del_curterm(cur_term);
     set_curterm(previous_);
   }
   TerminfoEntry(const TerminfoEntry&) = delete;

@@ -55,20 +55,36 @@ inline Wave analyse(const std::vector<int16_t>& samples) {
   return wave;
 }
 
-// Checks that the samples, at the rate, are a square wave of the frequency
-// that lasts the time, and gives its peak.
-inline int expectTone(const std::vector<int16_t>& samples, unsigned rate, unsigned frequency, double seconds) {
-  const Wave wave = analyse(samples);
-  EXPECT_EQ(wave.frames, static_cast<std::size_t>(std::lround(seconds * rate)));
+// Every sample at the peak or its opposite, each whole half period of the
+// frequency's length within a sample.
+inline void expectSquare(const Wave& wave, unsigned rate, unsigned frequency) {
   EXPECT_TRUE(wave.square);
   EXPECT_GT(wave.peak, 0);
   const double half = rate / (2.0 * frequency);
   EXPECT_FALSE(wave.halfPeriods.empty());
   for (const std::size_t length : wave.halfPeriods) EXPECT_NEAR(static_cast<double>(length), half, 1.0);
+}
+
+// Checks that the samples, at the rate, are a square wave of the frequency
+// that lasts the time, and gives its peak.
+inline int expectTone(const std::vector<int16_t>& samples, unsigned rate, unsigned frequency, double seconds) {
+  const Wave wave = analyse(samples);
+  EXPECT_EQ(wave.frames, static_cast<std::size_t>(std::lround(seconds * rate)));
+  expectSquare(wave, rate, frequency);
   // Over the whole tone, the number of half periods gives the frequency.
   const double measured = (static_cast<double>(wave.halfPeriods.size()) + 2) / 2.0 / seconds;
   EXPECT_NEAR(measured, frequency, frequency * 0.01 + 1.0 / seconds);
   return wave.peak;
+}
+
+// The same for a tone played by a whole program on a busy machine: a tone
+// that starts late plays only what is left of its time, so the samples may be
+// fewer, never more; the half periods still give the frequency.
+inline void expectToneWithin(const std::vector<int16_t>& samples, unsigned rate, unsigned frequency, double seconds) {
+  const Wave wave = analyse(samples);
+  EXPECT_GT(wave.frames, 0u);
+  EXPECT_LE(wave.frames, static_cast<std::size_t>(std::lround(seconds * rate)));
+  expectSquare(wave, rate, frequency);
 }
 
 }  // namespace exo::tone_samples

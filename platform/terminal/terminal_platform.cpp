@@ -210,6 +210,7 @@ std::string TerminalPlatform::check(const TerminalOptions& options) {
   TERMINAL* const inUse = cur_term;
   int status = 0;
   if (setupterm(term.c_str(), options.outputFd, &status) != OK) {
+    if (cur_term != inUse) del_curterm(cur_term);  // a hardcopy entry is refused, and yet made current
     set_curterm(inUse);
     if (status == -1) return "la base de description des terminaux (terminfo) est introuvable.";
     return "le type de terminal « " + term + " » (variable TERM) est inconnu.";
@@ -636,6 +637,9 @@ void TerminalPlatform::readInput() {
   if (decoder_.partial() && now - lastInput_ >= kEscapeDelay) decoder_.expire();
   decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
   lastInput_ = now;
+  // A key that does not fit in the type-ahead rings the bell as it comes,
+  // during a tone too, as the PC's keyboard did.
+  for (int k = decoder_.takeOverflows(); k > 0; --k) beep();
 }
 
 void TerminalPlatform::takeSignals() {
@@ -655,9 +659,8 @@ void TerminalPlatform::takeSignals() {
 void TerminalPlatform::settleEscape() {
   if (decoder_.partial() && Clock::now() - lastInput_ >= kEscapeDelay) decoder_.expire();
   if (tooSmall_) decoder_.dropAll();  // keys typed at a notice are not meant for the screen behind it
-  // A key that did not fit in the type-ahead rings the bell at once; a
-  // character without a key code when the program comes to it.
-  for (int n = decoder_.takeOverflows() + decoder_.takeRefusals(); n > 0; --n) bell();
+  // A character without a key code is refused with the bell when the program comes to it.
+  for (int n = decoder_.takeRefusals(); n > 0; --n) bell();
   // The terminal has told its cursor colour: the cursor may take its cell's.
   if (cursorColours_ && !colourAnswered_ && decoder_.cursorColour()) {
     colourAnswered_ = true;

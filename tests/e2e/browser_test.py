@@ -6,7 +6,8 @@ the test reads #ecran, checks the menu tone, Esc as the abort key, F5 that
 does not reload, a connection cut by the server that comes back to the same
 seat, a wrong code that gets 403, a window closed mid-turn that leaves the
 pupil's work, a seat's process that fails alone (the page offers to start
-again), and the server stopped, which saves every seat. A key is sent only when the seat waits for one: the page
+again), the server stopped, which saves every seat, and a seat over HTTPS
+and WSS. A key is sent only when the seat waits for one: the page
 counts the seat's waits (data-attentes) and each key waits for the next.
 
     browser_test.py BUILD/bin/exo-classe
@@ -207,6 +208,45 @@ class ClassInTheBrowser(unittest.TestCase):
         self.log.flush()
         with open(self.log.name) as f:
             return f.read()
+
+
+class ClassOverHttps(unittest.TestCase):
+    """--certificat and --cle: the pages over HTTPS and the seat over WSS (a
+    certificate made for the test; skipped without the openssl command)."""
+
+    def test_a_seat_over_https_and_wss(self):
+        if not (SERVER and shutil.which("chromium") and shutil.which("chromedriver") and shutil.which("openssl")):
+            self.skipTest("chromium, chromium-driver, openssl or the server missing")
+        folder = tempfile.mkdtemp(prefix="exo-classe-tls-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "cle.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+        port = free_port()
+        log = open(os.path.join(folder, "serveur.log"), "w+")
+        self.addCleanup(log.close)
+        server = subprocess.Popen([SERVER, "--port", str(port), "--certificat", cert, "--cle", key,
+                                   os.path.join(folder, "classe")],
+                                  env=dict(os.environ, EXO_CODE_CLASSE=CODE), stderr=log, stdin=subprocess.DEVNULL)
+        self.addCleanup(server.wait, TIMEOUT)
+        self.addCleanup(server.send_signal, signal.SIGTERM)
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for argument in ["--headless=new", "--ignore-certificate-errors"] + (["--no-sandbox"] if os.geteuid() == 0 else []):
+            options.add_argument(argument)
+        driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+        self.addCleanup(driver.quit)
+        base = "https://127.0.0.1:%d" % port
+        deadline = time.time() + TIMEOUT
+        while "les élèves ouvrent https://" not in open(log.name).read():
+            self.assertLess(time.time(), deadline, "the server's start lines")
+            self.assertIsNone(server.poll())
+            time.sleep(0.1)
+        driver.get(base + "/exo-objet?code=" + CODE)
+        body = driver.find_element(By.TAG_NAME, "body")
+        WebDriverWait(driver, TIMEOUT).until(lambda d: int(body.get_attribute("data-attentes") or 0) >= 1)
+        rows = [r.get_attribute("textContent") for r in driver.find_elements(By.CSS_SELECTOR, "#ecran > div")]
+        self.assertTrue(any("Veuillez écrire votre prénom :" in r for r in rows), "\n".join(rows))
 
 
 if __name__ == "__main__":

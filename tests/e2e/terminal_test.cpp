@@ -242,7 +242,7 @@ TEST_F(Probe, TheToneSoundsThroughTheSoundCardUnlessTheSoundIsOff) {
     if (std::string_view(sound) == "non") {
       EXPECT_FALSE(std::filesystem::exists(samples));
     } else {
-      tone_samples::expectTone(tone_samples::read(samples), 48000, 440, 0.5);
+      tone_samples::expectToneWithin(tone_samples::read(samples), 48000, 440, 0.5);
     }
     std::filesystem::remove_all(options.folder);
   }

@@ -1,8 +1,10 @@
 // A pupil's page without a browser: a WebSocket client of exo-classe
 // (Boost.Beast on Asio) that opens a seat, keeps the screen as the page shows
-// it and sends the page's key messages. The load test and the benchmark play
-// their seats with it; many clients share one io_context.
+// it and sends the page's key messages. The load test plays its seats with
+// it; many clients share one io_context.
 #pragma once
+
+#include <utility>  // before Asio, whose awaitable.hpp of Boost 1.74 needs it
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
