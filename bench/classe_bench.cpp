@@ -230,18 +230,7 @@ void playClasse(unsigned short port, int index, int moves, std::barrier<>& ready
   }
 }
 
-// A folder of its own under the temporary folder, removed at the end.
-struct TempFolder {
-  explicit TempFolder(const std::string& what) : path(fs::temp_directory_path() / ("exo-bench-" + what + "-" + std::to_string(getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+using load::TempFolder;
 
 // The bytes of one GET as a browser asks for it, whole response included.
 uint64_t getBytes(unsigned short port, const std::string& target) {
@@ -272,7 +261,7 @@ void playAll(int seats, RunFigures& out, Play play, const std::function<void()>&
 }
 
 RunFigures runClasse(int seats, int moves, uint64_t* startPage, uint64_t* seatPage) {
-  TempFolder folder("classe");
+  TempFolder folder("bench-classe");
   load::ClassServer server(EXO_CLASSE, folder.path);
   if (!server.serving()) throw std::runtime_error("exo-classe did not start:\n" + server.log());
   const std::string code = load::ClassServer::kCode;
@@ -553,7 +542,7 @@ void playShell(unsigned short port, int moves, std::barrier<>& ready, SeatFigure
 }
 
 RunFigures runShell(int seats, int moves, uint64_t* pageBytes) {
-  TempFolder folder("shellinabox");
+  TempFolder folder("bench-shellinabox");
   Shellinabox server(folder.path);
   if (pageBytes) {
     *pageBytes = getBytes(server.port(), "/") + getBytes(server.port(), "/ShellInABox.js") +

@@ -23,6 +23,7 @@
 #include "platform/web/seat.h"
 #include "platform/web/seat_protocol.h"
 #include "scenario.h"
+#include "seat_screens.h"
 
 namespace exo::test {
 namespace {
@@ -45,14 +46,7 @@ struct ObjetFolder : ClassFolder {
   }
 };
 
-std::map<std::string, std::string> files(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    out[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return out;
-}
+std::map<std::string, std::string> files(const fs::path& folder) { return folderFiles(folder); }
 
 // End lines that name files of one folder, as they name them in another.
 std::vector<std::string> inFolder(std::vector<std::string> lines, const fs::path& from, const fs::path& to) {
@@ -71,15 +65,7 @@ struct Screen {
   friend bool operator==(const Screen&, const Screen&) = default;
 };
 
-std::string rows(const VideoMemory& cells) {
-  std::string out;
-  for (int r = 0; r < kScreenRows; ++r) {
-    std::string row;
-    for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(cells[static_cast<std::size_t>(r * kScreenColumns + c)].ch);
-    out += cp437ToUtf8(row, true) + "\n";
-  }
-  return out;
-}
+std::string rows(const VideoMemory& cells) { return screenRows(cells); }
 
 // The headless platform, with the screen taken at every read of a key.
 class RecordingPlatform final : public Platform {

@@ -25,6 +25,7 @@
 #include "platform/headless/headless.h"
 #include "tests/load/class_server.h"
 #include "tests/load/seat_client.h"
+#include "tests/seat_screens.h"
 
 namespace exo::load {
 namespace {
@@ -55,39 +56,8 @@ constexpr ProgramInfo kPrograms[] = {
     {"exo-sujet", "sujet", sujet::makeEngine},
 };
 
-std::string rows(const VideoMemory& cells) {
-  std::string out;
-  for (int r = 0; r < kScreenRows; ++r) {
-    std::string row;
-    for (int c = 0; c < kScreenColumns; ++c) row += static_cast<char>(cells[static_cast<std::size_t>(r * kScreenColumns + c)].ch);
-    out += cp437ToUtf8(row, true) + "\n";
-  }
-  return out;
-}
-
-// A folder of its own under the temporary folder, removed at the end.
-struct TempFolder {
-  explicit TempFolder(const std::string& what) {
-    static int counter = 0;
-    path = fs::temp_directory_path() / ("exo-load-" + what + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-std::map<std::string, std::string> filesOf(const fs::path& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    out[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return out;
-}
+using test::folderFiles;
+std::string rows(const VideoMemory& cells) { return test::screenRows(cells); }
 
 // ----- The pupils' keys, as the page sends them -----
 
@@ -135,7 +105,7 @@ struct Expected {
 // Plays the keys on the headless platform; hangUpAfter >= 0: the keys
 // after that many are never typed, the program is stopped at that wait.
 Expected playHeadless(const ProgramInfo& info, const Keys& keys, int hangUpAfter = -1) {
-  TempFolder folder("headless");
+  TempFolder folder("load-headless");
   HeadlessPlatform platform;
   Program program(platform, info.make, Settings{"MAZU", folder.path, {}, true});
   std::set<std::string> defaults;
@@ -169,7 +139,7 @@ Expected playHeadless(const ProgramInfo& info, const Keys& keys, int hangUpAfter
     ADD_FAILURE() << info.name << ": " << e.what() << " on\n" << rows(platform.cells());
   }
   EXPECT_EQ(platform.keysLeft(), 0u) << info.name << ": the program ended before the keys did, on\n" << rows(platform.cells());
-  for (auto& [name, bytes] : filesOf(folder.path)) {
+  for (auto& [name, bytes] : folderFiles(folder.path)) {
     if (!defaults.count(name)) out.written[name] = std::move(bytes);
   }
   for (std::string line : program.endReport.lines) {
@@ -327,7 +297,7 @@ void expectFolders(const fs::path& classDir, const std::vector<SeatPlan>& plans)
         EXPECT_TRUE(expected.emplace(name, bytes).second) << name << " written by two seats";
       }
     }
-    std::map<std::string, std::string> found = filesOf(classDir / info.folder);
+    std::map<std::string, std::string> found = folderFiles(classDir / info.folder);
     for (auto it = found.begin(); it != found.end();) {
       const bool defaultExercise = fs::exists(kDefaults / it->first) && !expected.count(it->first);
       it = defaultExercise ? found.erase(it) : std::next(it);
@@ -366,6 +336,31 @@ void expectEverySeatPlayed(const Class& run, const std::vector<SeatPlan>& plans,
   }
 }
 
+// The class played against a fresh server: every seat as planned and ended
+// for `reason`, the server ended by SIGTERM (sent by the class at the seats'
+// stops, or here after the class when no seat has one) with status 0, the
+// files as the headless platform's. The server's log and its class folder.
+std::pair<std::string, fs::path> playClass(std::vector<SeatPlan>& plans, bool probeSixtyFirst, web::EndReason reason) {
+  TempFolder classDir("load-class");
+  ClassServer server(EXO_CLASSE, classDir.path);
+  if (!server.serving()) {
+    ADD_FAILURE() << server.log();
+    return {};
+  }
+  net::io_context io;
+  Class run(io, server, plans);
+  run.play(probeSixtyFirst);
+  if (probeSixtyFirst) {
+    EXPECT_TRUE(run.probeRefused()) << run.probeOutcome();
+  }
+  expectEverySeatPlayed(run, plans, reason);
+  if (reason != web::EndReason::kStopped) server.signal(SIGTERM);
+  const int status = server.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  expectFolders(classDir.path, plans);
+  return {server.log(), classDir.path};
+}
+
 TEST(ClassLoad, SixtySeatsPlayWholeTurnsAtOnceAndWriteTheHeadlessFilesAndASixtyFirstIsRefused) {
   std::vector<SeatPlan> plans(kSeats);
   for (int i = 0; i < kSeats; ++i) {
@@ -377,19 +372,7 @@ TEST(ClassLoad, SixtySeatsPlayWholeTurnsAtOnceAndWriteTheHeadlessFilesAndASixtyF
     plan.expected = playHeadless(*plan.program, plan.keys);
     ASSERT_EQ(plan.expected.written.size(), 2u) << "the work and the results of seat " << i;
   }
-  TempFolder classDir("class");
-  ClassServer server(EXO_CLASSE, classDir.path);
-  ASSERT_TRUE(server.serving()) << server.log();
-  net::io_context io;
-  Class run(io, server, plans);
-  run.play(true);
-  EXPECT_TRUE(run.probeRefused()) << run.probeOutcome();
-  expectEverySeatPlayed(run, plans, web::EndReason::kFinished);
-  server.signal(SIGTERM);
-  const int status = server.wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  expectFolders(classDir.path, plans);
-  const std::string log = server.log();
+  const std::string log = playClass(plans, true, web::EndReason::kFinished).first;
   EXPECT_EQ(count(log, "terminée (fin du programme)"), static_cast<std::size_t>(kSeats)) << log;
   EXPECT_EQ(count(log, "toutes les places sont prises"), 1u) << log;
   EXPECT_NE(log.find("aucun fichier n'était à enregistrer"), std::string::npos) << log;
@@ -409,18 +392,8 @@ TEST(ClassLoad, TheServerStoppedInTheMiddleOfSixtyTurnsSavesEverySeatsResultsAnd
     plan.expected = playHeadless(*plan.program, plan.keys, plan.stopAfter);
     ASSERT_TRUE(plan.expected.written.count(seatName("Zoé", i) + ".trv")) << "the first pupil's work, seat " << i;
   }
-  TempFolder classDir("class");
-  ClassServer server(EXO_CLASSE, classDir.path);
-  ASSERT_TRUE(server.serving()) << server.log();
-  net::io_context io;
-  Class run(io, server, plans);
-  run.play(false);
-  expectEverySeatPlayed(run, plans, web::EndReason::kStopped);
-  const int status = server.wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  expectFolders(classDir.path, plans);
+  const auto [log, classDir] = playClass(plans, false, web::EndReason::kStopped);
   // The last lines name every file the seats wrote at the stop, as each program told them.
-  const std::string log = server.log();
   const std::size_t last = log.find("fichiers enregistrés à l'arrêt");
   ASSERT_NE(last, std::string::npos) << log;
   const std::string lastLines = log.substr(last);
@@ -430,7 +403,7 @@ TEST(ClassLoad, TheServerStoppedInTheMiddleOfSixtyTurnsSavesEverySeatsResultsAnd
       std::string named = line;
       const std::string what = "dans ";
       if (const auto at = named.find(what); at != std::string::npos) {
-        named.insert(at + what.size(), (classDir.path / plan.program->folder).string() + "/");
+        named.insert(at + what.size(), (classDir / plan.program->folder).string() + "/");
       }
       EXPECT_NE(lastLines.find(named), std::string::npos) << named << "\nnot in\n" << lastLines;
       results += line.find("résultats") != std::string::npos ? 1 : 0;
