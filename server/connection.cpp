@@ -1,6 +1,7 @@
 #include "server/connection.h"
 
 #include <algorithm>
+#include <sstream>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 namespace exo::server {
@@ -33,6 +34,16 @@ HttpResponse answerOf(const HttpRequest& request, unsigned status, const std::st
   return response;
 }
 
+std::string busyAnswer() {
+  HttpRequest request(http::verb::get, "/", 11);
+  HttpResponse answer = answerOf(request, 503, "Trop de connexions ouvertes : réessayez dans un moment.\n",
+                                 "text/plain; charset=utf-8", false);
+  answer.set(http::field::retry_after, "5");
+  std::ostringstream bytes;
+  bytes << answer;
+  return bytes.str();
+}
+
 PageFrame pageFrame(std::string_view bytes, bool binary) {
   PageFrame frame;
   if (!binary) {
@@ -62,6 +73,38 @@ bool KeyAllowance::take(Clock::time_point now) {
   if (tokens_ < 1) return false;
   tokens_ -= 1;
   return true;
+}
+
+ConnectionCount::Refusal ConnectionCount::open(const std::string& address) {
+  if (open_ >= all_) return Refusal::kAll;
+  int& from = byAddress_[address];
+  if (from >= perAddress_) return Refusal::kAddress;
+  ++from;
+  ++open_;
+  return Refusal::kNone;
+}
+
+void ConnectionCount::close(const std::string& address) {
+  const auto found = byAddress_.find(address);
+  if (found == byAddress_.end()) return;
+  --open_;
+  if (--found->second == 0) byAddress_.erase(found);
+}
+
+int ConnectionCount::from(const std::string& address) const {
+  const auto found = byAddress_.find(address);
+  return found == byAddress_.end() ? 0 : found->second;
+}
+
+std::optional<long> LimitNotice::bite(Clock::time_point now) {
+  if (told_ && now - *told_ < every_) {
+    ++untold_;
+    return std::nullopt;
+  }
+  told_ = now;
+  const long untold = untold_;
+  untold_ = 0;
+  return untold;
 }
 
 }  // namespace exo::server

@@ -1,12 +1,13 @@
 // What the server makes of a connection's bytes once Beast has read them,
 // apart from any socket: the parts of a request that decide its answer, the
-// headers every answer has, the messages of a page's WebSocket frame and the
-// allowance of keys a second. The server's sessions and its fuzzer share them.
+// headers every answer has, the messages of a page's WebSocket frame, the
+// allowance of keys a second and the count of connections open. The server's sessions and its fuzzer share them.
 #pragma once
 
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ Request requestOf(const HttpRequest& request, bool tls);
 HttpResponse answerOf(const HttpRequest& request, unsigned status, const std::string& body, const std::string& type,
                       bool keepAlive);
 
+// The whole answer to a connection refused by the limit of connections, sent
+// before any request is read: 503, try again in a moment, and the close.
+std::string busyAnswer();
+
 // A page's WebSocket message: whole messages of seat_protocol.h, 16 bytes of
 // payload at most. The keys go to the seat in their order; Leave says the tab
 // is closing (a key after it says it is not); anything else is dropped and
@@ -56,6 +61,42 @@ class KeyAllowance {
   int rate_;
   double tokens_;
   Clock::time_point at_;
+};
+
+// The connections open at once, in all and from each client address: a
+// socket counts from its accept to its close, whether it becomes a seat's
+// WebSocket or stays a slow or idle one, so that no client holds more of the
+// server's descriptors than its share.
+class ConnectionCount {
+ public:
+  enum class Refusal { kNone, kAll, kAddress };
+  ConnectionCount(int all, int perAddress) : all_(all), perAddress_(perAddress) {}
+  // kNone: the connection is counted until close(address).
+  Refusal open(const std::string& address);
+  void close(const std::string& address);
+  int total() const { return open_; }
+  int from(const std::string& address) const;
+  std::size_t addresses() const { return byAddress_.size(); }  // those with a connection open
+
+ private:
+  int all_, perAddress_, open_ = 0;
+  std::map<std::string, int> byAddress_;
+};
+
+// When a limit that bites again and again is told in the log: at its first
+// bite, then at most once in `every`, each line with the bites left untold
+// since the one before.
+class LimitNotice {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit LimitNotice(Clock::duration every) : every_(every) {}
+  // A bite at `now`: when a line is due, the bites untold before it.
+  std::optional<long> bite(Clock::time_point now);
+
+ private:
+  Clock::duration every_;
+  std::optional<Clock::time_point> told_;
+  long untold_ = 0;
 };
 
 }  // namespace exo::server

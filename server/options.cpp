@@ -9,7 +9,8 @@ const char* const kUsage =
     "Utilisation : exo-classe [--adresse ADRESSE] [--port PORT] [--reprise SECONDES]\n"
     "                  [--sauvegarde-auto oui|non] [--certificat FICHIER --cle FICHIER]\n"
     "                  [--places N] [--places-par-adresse N] [--touches-par-seconde N]\n"
-    "                  [--trame OCTETS] [--inactivite SECONDES] [DOSSIER]\n"
+    "                  [--trame OCTETS] [--inactivite SECONDES]\n"
+    "                  [--connexions N] [--connexions-par-adresse N] [DOSSIER]\n"
     "       exo-classe --help | --version\n"
     "\n"
     "Sert les quatre programmes à une classe dans le navigateur : chaque élève ouvre\n"
@@ -74,6 +75,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
       } else if (a == "--places-par-adresse") {
         if (!number(v, 1, 1000, n)) return bad("un nombre de 1 à 1000");
         options.limits.seatsPerAddress = static_cast<int>(n);
+      } else if (a == "--connexions") {
+        if (!number(v, 1, kMostConnections, n)) return bad("un nombre de 1 à " + std::to_string(kMostConnections));
+        options.limits.connections = static_cast<int>(n);
+      } else if (a == "--connexions-par-adresse") {
+        if (!number(v, 1, kMostConnections, n)) return bad("un nombre de 1 à " + std::to_string(kMostConnections));
+        options.limits.connectionsPerAddress = static_cast<int>(n);
       } else if (a == "--touches-par-seconde") {
         if (!number(v, 1, 1000, n)) return bad("un nombre de 1 à 1000");
         options.limits.keysPerSecond = static_cast<int>(n);

@@ -13,10 +13,18 @@ namespace exo::server {
 struct Limits {
   int seats = 60;                  // seats open at once
   int seatsPerAddress = 4;         // seats opened from one client address
+  // Connections open at once (HTTP and WebSocket, a seat's or not): a
+  // browser keeps up to 6 to a server, and a seat's page one more.
+  int connections = 256;
+  int connectionsPerAddress = 16;
   std::size_t frameBytes = 1024;   // the largest WebSocket message a page may send
   int keysPerSecond = 30;          // keys a seat takes in a second (a key held down sends about 25)
   std::chrono::seconds idle{2 * 60 * 60};  // a seat without a key for this long ends (and saves)
 };
+
+// The most connections a setting may allow (the server raises its limit of
+// open files to hold them and the seats).
+inline constexpr int kMostConnections = 4096;
 
 struct Options {
   std::string address = "127.0.0.1";

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -64,6 +65,10 @@ constexpr int kWrongCodesPerMinute = 20;
 constexpr auto kClosingTime = std::chrono::seconds(5);
 // The bytes of printouts kept for a page that is away (the rest are lost).
 constexpr std::size_t kKeptPrintoutBytes = 1 << 20;
+// A limit that bites again and again is told at most once in this time.
+constexpr auto kLimitLogTime = std::chrono::seconds(10);
+// A failed accept (no descriptor left) is tried again after this time.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
 void log(const std::string& line) {
   const std::time_t now = std::time(nullptr);
@@ -111,6 +116,24 @@ class PageLink {
 };
 
 class Server;
+
+// One connection counted by the server, from its accept to its close: the
+// session that holds it (the HTTP one, then the page's WebSocket) ends, and
+// the connection is no longer counted. The count outlives the server's
+// object, since the sessions go with the io_context after it.
+class ConnectionSlot {
+ public:
+  ConnectionSlot(std::shared_ptr<ConnectionCount> count, std::string address)
+      : count_(std::move(count)), address_(std::move(address)) {}
+  ~ConnectionSlot() { count_->close(address_); }
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+
+ private:
+  std::shared_ptr<ConnectionCount> count_;
+  std::string address_;
+};
+using Slot = std::unique_ptr<ConnectionSlot>;
 
 // One seat: its process, the socket to it, the page attached to it.
 class Seat : public std::enable_shared_from_this<Seat> {
@@ -173,7 +196,10 @@ class Seat : public std::enable_shared_from_this<Seat> {
 class Server {
  public:
   Server(const ServerConfig& config, net::io_context& io)
-      : config_(config), io_(io), signals_(io), children_(io), closing_(io) {}
+      : config_(config), io_(io), signals_(io), children_(io),
+        connections_(std::make_shared<ConnectionCount>(config.options.limits.connections,
+                                                       config.options.limits.connectionsPerAddress)),
+        closing_(io) {}
 
   const ServerConfig& config() const { return config_; }
   const Limits& limits() const { return config_.options.limits; }
@@ -184,6 +210,9 @@ class Server {
   // back to. nullptr and the reason the page is told when there is none.
   std::shared_ptr<Seat> openSeat(const Reply& reply, const std::string& address, EndReason& refusal);
   void seatEnded(Seat& seat);
+  // A connection accepted from `address`: counted while the slot lives, or
+  // nullptr when a limit of connections refuses it (the log says so).
+  Slot admit(const std::string& address);
   // Too many wrong codes from this address in the last minute.
   bool tooManyWrongCodes(const std::string& address);
   void wrongCode(const std::string& address);
@@ -214,6 +243,8 @@ class Server {
     bool logged = false;
   };
   std::map<std::string, Tries> wrongCodes_;
+  std::shared_ptr<ConnectionCount> connections_;
+  LimitNotice refusedAll_{kLimitLogTime}, refusedFromAddress_{kLimitLogTime};
   net::steady_timer closing_;
   int pages_ = 0;
   bool finished_ = false;
@@ -477,6 +508,23 @@ void Server::seatEnded(Seat& seat) {
   }
 }
 
+Slot Server::admit(const std::string& address) {
+  const ConnectionCount::Refusal refusal = connections_->open(address);
+  if (refusal == ConnectionCount::Refusal::kNone) return std::make_unique<ConnectionSlot>(connections_, address);
+  const std::optional<long> untold =
+      (refusal == ConnectionCount::Refusal::kAll ? refusedAll_ : refusedFromAddress_).bite(Clock::now());
+  if (!untold) return nullptr;
+  std::string line = refusal == ConnectionCount::Refusal::kAll
+                         ? "limite atteinte : " + std::to_string(limits().connections) +
+                               " connexions ouvertes ; connexion de " + address + " refusée"
+                         : "limite atteinte : " + address + " a déjà " + std::to_string(connections_->from(address)) +
+                               " connexions ouvertes (limite " + std::to_string(limits().connectionsPerAddress) +
+                               " par adresse) ; connexion refusée";
+  if (*untold > 0) line += " (et " + std::to_string(*untold) + " autres depuis la ligne précédente)";
+  log(line + ".");
+  return nullptr;
+}
+
 bool Server::tooManyWrongCodes(const std::string& address) {
   const auto found = wrongCodes_.find(address);
   if (found == wrongCodes_.end()) return false;
@@ -578,8 +626,8 @@ void Server::finish() {
 template <class Stream>
 class PageSession : public PageLink, public std::enable_shared_from_this<PageSession<Stream>> {
  public:
-  PageSession(Server& server, Stream&& stream, std::string address)
-      : server_(server), ws_(std::move(stream)), address_(std::move(address)) {}
+  PageSession(Server& server, Stream&& stream, std::string address, Slot slot)
+      : server_(server), ws_(std::move(stream)), address_(std::move(address)), slot_(std::move(slot)) {}
 
   void run(http::request<http::string_body> request, Reply reply) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -671,13 +719,14 @@ class PageSession : public PageLink, public std::enable_shared_from_this<PageSes
   std::deque<std::shared_ptr<const std::string>> queue_;
   std::shared_ptr<Seat> seat_;
   bool leaving_ = false, closing_ = false, closed_ = false;
+  Slot slot_;
 };
 
 template <class Stream>
 class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
  public:
-  HttpSession(Server& server, Stream&& stream, std::string address, bool tls)
-      : server_(server), stream_(std::move(stream)), address_(std::move(address)), tls_(tls) {}
+  HttpSession(Server& server, Stream&& stream, std::string address, bool tls, Slot slot)
+      : server_(server), stream_(std::move(stream)), address_(std::move(address)), tls_(tls), slot_(std::move(slot)) {}
 
   void run() {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
@@ -713,7 +762,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
     }
     if (reply.route == Route::kSeatSocket) {
       beast::get_lowest_layer(stream_).expires_never();
-      std::make_shared<PageSession<Stream>>(server_, std::move(stream_), address_)->run(std::move(request), reply);
+      std::make_shared<PageSession<Stream>>(server_, std::move(stream_), address_, std::move(slot_))
+          ->run(std::move(request), reply);
       return;
     }
     respond(request, 200, reply.body, reply.contentType, request.keep_alive());
@@ -739,11 +789,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
   bool tls_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  Slot slot_;
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(Server& server, net::io_context& io, ssl::context* tls) : server_(server), io_(io), acceptor_(io), tls_(tls) {}
+  Listener(Server& server, net::io_context& io, ssl::context* tls)
+      : server_(server), io_(io), acceptor_(io), retry_(io), tls_(tls), busy_(busyAnswer()) {}
 
   // False and a French message when the address cannot be served.
   bool open(const tcp::endpoint& endpoint, std::string& error) {
@@ -764,18 +816,28 @@ class Listener : public std::enable_shared_from_this<Listener> {
   void accept() {
     acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
       if (self->server_.stopping()) return;
-      if (!ec) {
-        beast::error_code ignored;
-        const std::string address = socket.remote_endpoint(ignored).address().to_string();
-        if (self->tls_) {
-          std::make_shared<HttpSession<beast::ssl_stream<beast::tcp_stream>>>(
-              self->server_, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *self->tls_),
-              address, true)
-              ->run();
-        } else {
-          std::make_shared<HttpSession<beast::tcp_stream>>(self->server_, beast::tcp_stream(std::move(socket)), address, false)
-              ->run();
-        }
+      if (ec) {
+        // Out of descriptors, or the client gone already: tried again in a moment rather than at once.
+        self->retry_.expires_after(kAcceptRetry);
+        self->retry_.async_wait([self](beast::error_code e) {
+          if (!e) self->accept();
+        });
+        return;
+      }
+      beast::error_code ignored;
+      const std::string address = socket.remote_endpoint(ignored).address().to_string();
+      Slot slot = self->server_.admit(address);
+      if (!slot) {
+        self->refuse(socket);
+      } else if (self->tls_) {
+        std::make_shared<HttpSession<beast::ssl_stream<beast::tcp_stream>>>(
+            self->server_, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *self->tls_),
+            address, true, std::move(slot))
+            ->run();
+      } else {
+        std::make_shared<HttpSession<beast::tcp_stream>>(self->server_, beast::tcp_stream(std::move(socket)), address,
+                                                         false, std::move(slot))
+            ->run();
       }
       self->accept();
     });
@@ -784,14 +846,42 @@ class Listener : public std::enable_shared_from_this<Listener> {
   void close() {
     beast::error_code ignored;
     acceptor_.close(ignored);
+    retry_.cancel();
   }
 
  private:
+  // A connection over the limits: a plain one gets the 503 at once (it fits
+  // the new socket's buffer: nothing waits for it); a TLS one is closed
+  // before its handshake, which would cost more than the refusal.
+  void refuse(tcp::socket& socket) {
+    beast::error_code ignored;
+    if (!tls_) {
+      socket.non_blocking(true, ignored);
+      socket.write_some(net::buffer(busy_), ignored);
+    }
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+  }
+
   Server& server_;
   net::io_context& io_;
   tcp::acceptor acceptor_;
+  net::steady_timer retry_;
   ssl::context* tls_;
+  const std::string busy_;
 };
+
+// Room among the open files for every connection and seat the limits allow
+// (the soft limit raised as far as the hard one lets it).
+void makeRoomForConnections(const Limits& limits) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(limits.connections) + static_cast<rlim_t>(limits.seats) + 64;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
 
 // The addresses a pupil may open: the one served, or every address of this
 // machine's interfaces when it serves them all.
@@ -842,6 +932,7 @@ int serve(const ServerConfig& config) {
       return 1;
     }
   }
+  makeRoomForConnections(options.limits);
   net::io_context io{1};
   Server server(config, io);
   auto listener = std::make_shared<Listener>(server, io, tls.get());

@@ -1,10 +1,12 @@
 // exo-classe's answers to requests, decided without the network: the access
 // code on every request, the Origin on every upgrade, the pages from the
-// binary (no path of a request reaches the disk); and its command line.
+// binary (no path of a request reaches the disk); the count of connections
+// open and the answer to one over the limit; and its command line.
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "server/connection.h"
 #include "server/options.h"
 #include "server/requests.h"
 
@@ -115,6 +117,59 @@ TEST(ServerRequests, AccessCodesAndTokens) {
   EXPECT_EQ(queryValue("/x?codex=1", "code"), "");
 }
 
+TEST(ServerConnections, ConnectionsAreCountedInAllAndByAddressUntilTheyClose) {
+  ConnectionCount count(4, 2);
+  using R = ConnectionCount::Refusal;
+  struct Step {
+    bool open;  // else close
+    const char* address;
+    R refusal;  // for an open
+  };
+  const Step steps[] = {
+      {true, "10.0.0.1", R::kNone},    {true, "10.0.0.1", R::kNone},    {true, "10.0.0.1", R::kAddress},
+      {true, "10.0.0.2", R::kNone},    {true, "10.0.0.3", R::kNone},    {true, "10.0.0.4", R::kAll},
+      {true, "10.0.0.3", R::kAll},     {false, "10.0.0.1", R::kNone},   {true, "10.0.0.4", R::kNone},
+      {true, "10.0.0.1", R::kAll},     {false, "10.0.0.9", R::kNone},   {true, "10.0.0.9", R::kAll},
+  };
+  for (const Step& step : steps) {
+    if (step.open) {
+      EXPECT_EQ(count.open(step.address), step.refusal) << step.address << " with " << count.total() << " open";
+    } else {
+      count.close(step.address);  // an address with none open (a fault of the caller) changes nothing
+    }
+  }
+  EXPECT_EQ(count.total(), 4);
+  EXPECT_EQ(count.from("10.0.0.1"), 1);
+  EXPECT_EQ(count.from("10.0.0.9"), 0);
+  // Every one closed: no address is kept, whoever came.
+  for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}) count.close(address);
+  EXPECT_EQ(count.total(), 0);
+  EXPECT_EQ(count.addresses(), 0u);
+}
+
+TEST(ServerConnections, ALimitThatBitesAgainIsToldAtMostOnceInItsTimeWithTheBitesUntold) {
+  using namespace std::chrono_literals;
+  LimitNotice notice(10s);
+  const LimitNotice::Clock::time_point t{};
+  EXPECT_EQ(notice.bite(t), 0);
+  EXPECT_EQ(notice.bite(t + 1s), std::nullopt);
+  EXPECT_EQ(notice.bite(t + 9s), std::nullopt);
+  EXPECT_EQ(notice.bite(t + 10s), 2);
+  EXPECT_EQ(notice.bite(t + 30s), 0);
+}
+
+TEST(ServerConnections, AConnectionOverTheLimitIsAnswered503AndClosed) {
+  const std::string answer = busyAnswer();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << answer;
+  for (const char* header : {"Connection: close\r\n", "Retry-After: 5\r\n", "Cache-Control: no-store\r\n",
+                             "Content-Type: text/plain; charset=utf-8\r\n"}) {
+    EXPECT_NE(answer.find(header), std::string::npos) << header;
+  }
+  const std::string body = "Trop de connexions ouvertes : réessayez dans un moment.\n";
+  EXPECT_NE(answer.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << answer;
+  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), body);
+}
+
 TEST(ServerOptions, TheCommandLineWithItsDefaultsAndItsRefusals) {
   std::string error;
   const auto defaults = parseOptions({}, error);
@@ -126,8 +181,10 @@ TEST(ServerOptions, TheCommandLineWithItsDefaultsAndItsRefusals) {
   EXPECT_EQ(defaults->limits.seats, 60);
   EXPECT_EQ(defaults->limits.seatsPerAddress, 4);
   EXPECT_EQ(defaults->limits.idle.count(), 7200);
+  EXPECT_EQ(defaults->limits.connections, 256);
+  EXPECT_EQ(defaults->limits.connectionsPerAddress, 16);
   const auto set = parseOptions({"--adresse", "0.0.0.0", "--port", "9000", "--reprise", "0", "--sauvegarde-auto", "non",
-                                 "--places", "30", "classe"},
+                                 "--places", "30", "--connexions", "100", "--connexions-par-adresse", "8", "classe"},
                                 error);
   ASSERT_TRUE(set) << error;
   EXPECT_EQ(set->address, "0.0.0.0");
@@ -135,11 +192,14 @@ TEST(ServerOptions, TheCommandLineWithItsDefaultsAndItsRefusals) {
   EXPECT_EQ(set->reprise.count(), 0);
   EXPECT_FALSE(set->autoSave);
   EXPECT_EQ(set->limits.seats, 30);
+  EXPECT_EQ(set->limits.connections, 100);
+  EXPECT_EQ(set->limits.connectionsPerAddress, 8);
   EXPECT_EQ(set->folder, "classe");
   for (const std::vector<std::string>& wrong :
        std::vector<std::vector<std::string>>{{"--port", "0"}, {"--port", "70000"}, {"--port"}, {"--reprise", "-1"},
                                              {"--sauvegarde-auto", "peut-etre"}, {"--certificat", "a.pem"},
-                                             {"--inconnue", "1"}, {"a", "b"}, {"--places", "dix"}}) {
+                                             {"--inconnue", "1"}, {"a", "b"}, {"--places", "dix"},
+                                             {"--connexions", "0"}, {"--connexions-par-adresse", "5000"}}) {
     EXPECT_FALSE(parseOptions(wrong, error)) << wrong[0];
     EXPECT_FALSE(error.empty());
   }

@@ -52,7 +52,8 @@ def request(target, extra=""):
 UPGRADE = ("Origin: http://127.0.0.1:8080\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n")
 
-# Mode byte 0: requests on one connection; 1: a page's frames after the upgrade.
+# Mode byte 0: requests on one connection; 1: a page's frames after the
+# upgrade; 2: connections opened and closed (the bytes choose, from the end).
 SERVER = {
     "start-and-seat-pages": b"\x00\x00" + request("/?code=K7PMQX") + request("/exo-objet?code=k7pmqx"),
     "upgrade-to-a-seat": b"\x00\x00" + request("/place?code=K7PMQX&programme=exo-sujet&place=" + "0f" * 16, UPGRADE),
@@ -62,6 +63,7 @@ SERVER = {
     + masked_frame(key(ENTER), opcode=1) + masked_frame(b"\x09\x01", opcode=9)
     + masked_frame(key(RIGHT)[:2], fin=False) + masked_frame(key(RIGHT)[2:], opcode=0),
     "key-flood": b"\x01" + masked_frame(key(RIGHT) * 300),
+    "connections": b"\x02" + bytes((i * 37 + 11) % 256 for i in range(600)),
 }
 
 for folder, seeds in (("seat-seeds", SEAT), ("server-seeds", SERVER)):

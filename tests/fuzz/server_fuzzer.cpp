@@ -13,12 +13,17 @@
 //   reading of it (keys, Leave, unknown messages) passes on only the page's
 //   key messages; the keys, at fuzzed moments, through the allowance of keys
 //   a second, which never lets more through than a second's worth plus the
-//   rate for the time passed.
+//   rate for the time passed;
+// - connections: opened and closed from a few addresses under fuzzed limits,
+//   against a plain model: a connection is refused exactly when the total or
+//   its address's count is at its limit, and once all are closed no address
+//   is kept.
 //   build-fuzz/bin/exo_server_fuzz [corpus folder] [-max_total_time=SECONDS]
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core.hpp>
@@ -177,6 +182,38 @@ void frames(FuzzedDataProvider& input) {
   io.run();
 }
 
+// Connections opened and closed in any order.
+void connections(FuzzedDataProvider& input) {
+  const int all = input.ConsumeIntegralInRange<int>(1, 12), perAddress = input.ConsumeIntegralInRange<int>(1, 6);
+  ConnectionCount count(all, perAddress);
+  std::map<std::string, int> model;
+  int open = 0;
+  for (int step = 0; step < 512 && input.remaining_bytes() > 0; ++step) {
+    const std::string address = "10.0.0." + std::to_string(input.ConsumeIntegralInRange<int>(1, 5));
+    if (input.ConsumeBool()) {
+      const auto refusal = count.open(address);
+      const auto expected = open >= all                   ? ConnectionCount::Refusal::kAll
+                            : model[address] >= perAddress ? ConnectionCount::Refusal::kAddress
+                                                           : ConnectionCount::Refusal::kNone;
+      require(refusal == expected, "a connection refused or let in against the limits");
+      if (refusal == ConnectionCount::Refusal::kNone) {
+        ++model[address];
+        ++open;
+      }
+    } else if (model[address] > 0) {  // the server closes only what it opened
+      count.close(address);
+      --model[address];
+      --open;
+    }
+    require(count.total() == open && count.from(address) == model[address], "the count differs from the connections");
+    require(count.total() <= all && count.from(address) <= perAddress, "more connections than the limits");
+  }
+  for (const auto& [address, n] : model) {
+    for (int i = 0; i < n; ++i) count.close(address);
+  }
+  require(count.total() == 0 && count.addresses() == 0, "an address kept with no connection open");
+}
+
 }  // namespace
 }  // namespace exo::server
 
@@ -184,7 +221,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace exo::server;
   if (size == 0) return 0;
   FuzzedDataProvider input(data + 1, size - 1);
-  if (data[0] & 1) frames(input);
-  else requests(input);
+  switch (data[0] % 3) {
+    case 0: requests(input); break;
+    case 1: frames(input); break;
+    default: connections(input); break;
+  }
   return 0;
 }
